@@ -1,0 +1,149 @@
+#include "vcl/application.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QScreen>
+
+#include "vcl/text.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace vcl {
+
+TApplication *Application = nullptr;
+
+TApplication::TApplication(int &argc, char **argv)
+    : qtApp(std::make_unique<QApplication>(argc, argv))
+{
+    Application = this;
+    QApplication::setApplicationName(toQt(Title()));
+}
+
+TApplication::~TApplication()
+{
+    delete mainForm;
+    mainForm = nullptr;
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::Initialize() {}
+
+void TApplication::setMainForm(TForm *form)
+{
+    if (!mainForm)
+        mainForm = form;
+    form->DoCreate();
+}
+
+namespace {
+enum class ShowState { Normal, Minimized, Maximized };
+
+// The show state the system asked for at start-up; only Windows passes one.
+ShowState startupShowState()
+{
+#ifdef Q_OS_WIN
+    STARTUPINFOW info{};
+    info.cb = sizeof info;
+    GetStartupInfoW(&info);
+    if (info.dwFlags & STARTF_USESHOWWINDOW) {
+        switch (info.wShowWindow) {
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE:
+        case SW_FORCEMINIMIZE:
+            return ShowState::Minimized;
+        case SW_SHOWMAXIMIZED:
+            return ShowState::Maximized;
+        default:
+            break;
+        }
+    }
+#endif
+    return ShowState::Normal;
+}
+} // namespace
+
+int TApplication::Run()
+{
+    if (!mainForm)
+        return 0;
+    switch (startupShowState()) {
+    case ShowState::Minimized: mainForm->showMinimized(); break;
+    case ShowState::Maximized: mainForm->showMaximized(); break;
+    case ShowState::Normal: mainForm->show(); break;
+    }
+    QApplication::exec();
+    return 0;
+}
+
+void TApplication::ProcessMessages()
+{
+    // Posted events include the update requests of invalidated widgets, so the
+    // repaints happen here, synchronously.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+std::string TApplication::ExeName() const
+{
+    return fromQt(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
+}
+
+std::string titleFromExePath(const std::string &exePath)
+{
+    const size_t slash = exePath.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? exePath : exePath.substr(slash + 1);
+    name = name.substr(0, name.find('.'));
+    for (size_t i = 1; i < name.size(); ++i)
+        if (name[i] >= 'A' && name[i] <= 'Z')
+            name[i] = char(name[i] - 'A' + 'a');
+    return name;
+}
+
+std::string TApplication::Title() const
+{
+    return titleFromExePath(ExeName());
+}
+
+std::string withFullStop(std::string text)
+{
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return text;
+}
+
+void TApplication::ShowErrorText(const std::string &text)
+{
+    QWidget *owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    if (!owner)
+        owner = mainForm;
+    QMessageBox box(QMessageBox::Critical, toQt(Title()), toQt(withFullStop(text)), QMessageBox::Ok, owner);
+    box.exec();
+}
+
+void TApplication::ShowException(const std::exception &e) { ShowErrorText(e.what()); }
+
+void reportHandlerError(const std::exception &e) noexcept
+{
+    try {
+        if (Application)
+            Application->ShowException(e);
+    } catch (...) {
+    }
+}
+
+void reportUnknownHandlerError() noexcept
+{
+    try {
+        if (Application)
+            Application->ShowErrorText("Unknown error");
+    } catch (...) {
+    }
+}
+
+} // namespace vcl

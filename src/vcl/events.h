@@ -1,0 +1,38 @@
+// Handlers and how the layer calls them. A handler may raise; the error must
+// never unwind through Qt's event dispatch, so every call goes through fire(),
+// which shows the application's error box and lets the event loop go on.
+#pragma once
+
+#include <QObject>
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace vcl {
+
+using TObject = QObject;
+using TNotifyEvent = std::function<void(TObject *Sender)>;
+
+// Shows the error box for an error that ended a handler (defined with the
+// application object).
+void reportHandlerError(const std::exception &e) noexcept;
+void reportUnknownHandlerError() noexcept;
+
+// Returns false when the handler ended with an error (already reported).
+template <typename Handler, typename... Args>
+bool fire(const Handler &handler, Args &&...args) noexcept
+{
+    if (!handler)
+        return true;
+    try {
+        handler(std::forward<Args>(args)...);
+        return true;
+    } catch (const std::exception &e) {
+        reportHandlerError(e);
+    } catch (...) {
+        reportUnknownHandlerError();
+    }
+    return false;
+}
+
+} // namespace vcl

@@ -1,0 +1,70 @@
+#include "vcl/form.h"
+
+#include <QCloseEvent>
+#include <QScreen>
+
+#include "vcl/metrics.h"
+#include "vcl/text.h"
+
+namespace vcl {
+
+TForm::TForm() : QWidget(nullptr)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void TForm::SetCaption(const std::string &caption) { setWindowTitle(toQt(caption)); }
+
+std::string TForm::Caption() const { return fromQt(windowTitle()); }
+
+void TForm::SetOuterSize(int layoutWidth, int layoutHeight)
+{
+    // Qt sizes the client area; take off the frame the layout was made with
+    // (9 pixels each side, 36 for the title bar and lower edge at 120 ppi).
+    resize(px(layoutWidth - 18), px(layoutHeight - 45));
+}
+
+void TForm::DoCreate() { fire(OnCreate, this); }
+
+bool TForm::CloseQuery()
+{
+    bool canClose = true;
+    if (!fire(OnCloseQuery, this, canClose))
+        canClose = false;   // an error in the query keeps the window open
+    return canClose;
+}
+
+bool TForm::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate && !activated) {
+        activated = true;
+        const bool handled = QWidget::event(e);
+        fire(OnActivate, this);
+        return handled;
+    }
+    return QWidget::event(e);
+}
+
+void TForm::closeEvent(QCloseEvent *e)
+{
+    if (CloseQuery())
+        e->accept();
+    else
+        e->ignore();
+}
+
+void TForm::showEvent(QShowEvent *e)
+{
+    // Centred on the screen the first time it is shown normally.
+    if (!placed && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        placed = true;
+        if (QScreen *s = screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(s->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QWidget::showEvent(e);
+}
+
+} // namespace vcl

@@ -1,0 +1,47 @@
+// A top-level window with the events the program's window relies on.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "vcl/events.h"
+
+namespace vcl {
+
+using TCloseQueryEvent = std::function<void(TObject *Sender, bool &CanClose)>;
+
+class TForm : public QWidget {
+    Q_OBJECT
+public:
+    TForm();
+
+    void SetCaption(const std::string &caption);
+    std::string Caption() const;
+    // Outer size in layout pixels; the frame the system draws is taken from it
+    // as the system's frame measures, approximated until the window is shown.
+    void SetOuterSize(int layoutWidth, int layoutHeight);
+
+    // Raised once, after the constructor has built every control.
+    TNotifyEvent OnCreate;
+    // Raised once, when keyboard focus first enters the window.
+    TNotifyEvent OnActivate;
+    // Asked before every close; the window closes only when CanClose stays true.
+    TCloseQueryEvent OnCloseQuery;
+
+    // Runs the close query as a close request would; true when it allows.
+    bool CloseQuery();
+
+    void DoCreate();
+
+protected:
+    bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    bool activated = false;
+    bool placed = false;
+};
+
+} // namespace vcl

@@ -1,0 +1,25 @@
+#include "vcl/metrics.h"
+
+#include <cmath>
+
+namespace vcl {
+
+int px(int layoutPixels) { return int(std::lround(layoutPixels * layoutToLogical)); }
+
+QRect px(int left, int top, int width, int height)
+{
+    return QRect(px(left), px(top), px(width), px(height));
+}
+
+QSize px(int width, int height) { return QSize(px(width), px(height)); }
+
+QFont layoutFont(int layoutHeight)
+{
+    QFont f(QStringLiteral("Arial"));
+    // Qt's pixel size is the em height, the same measure the layout uses.
+    f.setPixelSize(px(layoutHeight));
+    f.setStyleHint(QFont::SansSerif);
+    return f;
+}
+
+} // namespace vcl
