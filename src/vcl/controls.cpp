@@ -1,0 +1,157 @@
+#include "vcl/controls.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "vcl/metrics.h"
+#include "vcl/text.h"
+
+namespace vcl {
+
+void SetBounds(QWidget *control, int left, int top, int width, int height)
+{
+    control->setGeometry(px(left, top, width, height));
+}
+
+namespace {
+bool releasedInside(const QWidget *w, const QMouseEvent *e)
+{
+    return e->button() == Qt::LeftButton && w->rect().contains(e->position().toPoint());
+}
+} // namespace
+
+TButton::TButton(QWidget *parent, const std::string &caption) : QPushButton(toQt(caption), parent)
+{
+    // Buttons take the focus when clicked on every platform, so that an open
+    // cell editor elsewhere closes and keeps its text before the click runs.
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] { fire(OnClick, this); });
+}
+
+void TButton::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton)
+        setFocus(Qt::MouseFocusReason);
+    QPushButton::mousePressEvent(e);
+}
+
+void TButton::keyPressEvent(QKeyEvent *e)
+{
+    // Enter presses the focused button, as Space does.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+        animateClick();
+        return;
+    }
+    QPushButton::keyPressEvent(e);
+}
+
+TEdit::TEdit(QWidget *parent) : QLineEdit(parent) {}
+
+std::string TEdit::Text() const { return fromQt(text()); }
+
+void TEdit::SetText(const std::string &text) { setText(toQt(text)); }
+
+void TEdit::mouseReleaseEvent(QMouseEvent *e)
+{
+    QLineEdit::mouseReleaseEvent(e);
+    const bool second = swallowNextRelease;
+    swallowNextRelease = false;
+    if (!second && releasedInside(this, e))
+        fire(OnClick, this);
+}
+
+void TEdit::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    // The first release of the pair has already clicked.
+    if (e->button() == Qt::LeftButton)
+        swallowNextRelease = true;
+    QLineEdit::mouseDoubleClickEvent(e);
+}
+
+void TEdit::keyPressEvent(QKeyEvent *e)
+{
+    char key = 0;
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        key = '\r';
+    } else {
+        const QString t = e->text();
+        if (t.size() == 1 && t.at(0).unicode() <= 0xFF && t.at(0).unicode() != 0)
+            key = char(t.at(0).unicode());
+    }
+    if (key == 0 || !OnKeyPress) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    const char original = key;
+    if (!fire(OnKeyPress, this, key))
+        return;                     // the handler failed; the key goes nowhere
+    if (key == 0) {
+        e->accept();                // swallowed
+    } else if (key == original) {
+        QLineEdit::keyPressEvent(e);
+    } else if (key == '\b') {
+        backspace();
+    } else if (key != '\r') {
+        insert(toQt(std::string_view(&key, 1)));
+    }
+}
+
+TLabel::TLabel(QWidget *parent, const std::string &caption) : QLabel(toQt(caption), parent)
+{
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TLabel::SetWordWrap(bool on)
+{
+    setWordWrap(on);
+    fitHeight();
+}
+
+void TLabel::SetAutoSize(bool on)
+{
+    autoSize = on;
+    fitHeight();
+}
+
+void TLabel::resizeEvent(QResizeEvent *e)
+{
+    QLabel::resizeEvent(e);
+    fitHeight();
+}
+
+void TLabel::fitHeight()
+{
+    if (!autoSize)
+        return;
+    const int h = wordWrap() ? heightForWidth(width()) : sizeHint().height();
+    if (h > 0 && h != height())
+        resize(width(), h);
+}
+
+TPanel::TPanel(QWidget *parent) : QFrame(parent)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setFocusPolicy(Qt::NoFocus);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, p.color(QPalette::Button));
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+TStaticText::TStaticText(QWidget *parent, const std::string &caption) : QLabel(toQt(caption), parent)
+{
+    setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TStaticText::mouseReleaseEvent(QMouseEvent *e)
+{
+    QLabel::mouseReleaseEvent(e);
+    if (releasedInside(this, e))
+        fire(OnClick, this);
+}
+
+} // namespace vcl

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include "vcl/metrics.h"
 #include "vcl/text.h"
@@ -22,6 +23,30 @@ void TForm::SetOuterSize(int layoutWidth, int layoutHeight)
     // Qt sizes the client area; take off the frame the layout was made with
     // (9 pixels each side, 36 for the title bar and lower edge at 120 ppi).
     resize(px(layoutWidth - 18), px(layoutHeight - 45));
+}
+
+QVBoxLayout *TForm::dock()
+{
+    if (auto *l = qobject_cast<QVBoxLayout *>(layout()))
+        return l;
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    return l;
+}
+
+void TForm::DockBottom(QWidget *control)
+{
+    control->setFixedHeight(control->height());
+    dock()->addWidget(control);
+}
+
+void TForm::DockClient(QWidget *control)
+{
+    // Its minimum size must not hold the window open: the window has none.
+    control->setMinimumSize(0, 0);
+    control->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    dock()->insertWidget(0, control, 1);
 }
 
 void TForm::DoCreate() { fire(OnCreate, this); }

@@ -7,6 +7,8 @@
 
 #include "vcl/events.h"
 
+class QVBoxLayout;
+
 namespace vcl {
 
 using TCloseQueryEvent = std::function<void(TObject *Sender, bool &CanClose)>;
@@ -29,6 +31,11 @@ public:
     // Asked before every close; the window closes only when CanClose stays true.
     TCloseQueryEvent OnCloseQuery;
 
+    // Docking: a control along the bottom edge at its own height, and one that
+    // fills the rest of the client area; both follow the window's size.
+    void DockBottom(QWidget *control);
+    void DockClient(QWidget *control);
+
     // Runs the close query as a close request would; true when it allows.
     bool CloseQuery();
 
@@ -40,6 +47,7 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    QVBoxLayout *dock();
     bool activated = false;
     bool placed = false;
 };

@@ -1,0 +1,86 @@
+// The simple controls the window is built from, each a thin class over Qt.
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <functional>
+#include <string>
+
+#include "vcl/events.h"
+
+namespace vcl {
+
+// Places a control at a position and size given in layout pixels.
+void SetBounds(QWidget *control, int left, int top, int width, int height);
+
+class TButton : public QPushButton {
+    Q_OBJECT
+public:
+    TButton(QWidget *parent, const std::string &caption);
+    TNotifyEvent OnClick;
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+};
+
+using TKeyPressEvent = std::function<void(TObject *Sender, char &Key)>;
+
+class TEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget *parent);
+    std::string Text() const;
+    void SetText(const std::string &text);
+
+    // A left click released over the box; once for a double click.
+    TNotifyEvent OnClick;
+    // A character key; Enter is 13. Setting Key to 0 swallows the key.
+    TKeyPressEvent OnKeyPress;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    bool swallowNextRelease = false;
+};
+
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    TLabel(QWidget *parent, const std::string &caption);
+    void SetWordWrap(bool on);
+    // With word wrap, the label keeps its width and takes the height its text needs.
+    void SetAutoSize(bool on);
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void fitHeight();
+    bool autoSize = false;
+};
+
+// Button-face background with a raised one-pixel bevel; takes no focus.
+class TPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TPanel(QWidget *parent);
+};
+
+// A centred line of text that can be clicked; takes no focus.
+class TStaticText : public QLabel {
+    Q_OBJECT
+public:
+    TStaticText(QWidget *parent, const std::string &caption);
+    TNotifyEvent OnClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override;
+};
+
+} // namespace vcl
