@@ -1,1 +1,11 @@
-int main() { return 0; }
+// Quorvel: highlights a word inside the cells of a phrase grid.
+#include "U_Quorvel.h"
+#include "vcl/application.h"
+
+int main(int argc, char *argv[])
+{
+    vcl::TApplication application(argc, argv);
+    vcl::Application->Initialize();
+    vcl::Application->CreateForm(Form1);
+    return vcl::Application->Run();
+}

@@ -1,0 +1,254 @@
+#include "U_Quorvel.h"
+
+#include "core/textrules.h"
+#include "vcl/application.h"
+#include "vcl/metrics.h"
+#include "vcl/runtime.h"
+#include "vcl/shell.h"
+
+using namespace vcl;
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+const char *const initialPhrases =
+    "Blue ice\r\n"
+    "Ice cream\r\n"
+    "Icecream\r\n"
+    "Banana blueberry split\r\n"
+    "Very ripe banana\r\n"
+    "Whipped cream?\r\n"
+    "Yes! \r\n"
+    "No icecream today\r\n"
+    "Today I'm very blue.\r\n"
+    "Yes! no!, yes!, no? no! \r\n"
+    "Blueberry icecream\r\n"
+    "Best pie is blueberry\r\n"
+    "blueberry is very blue \r\n";
+
+const char *const note =
+    "This program shows how a particular word can be highlighted inside a cell of a grid.\r\n"
+    "\r\n"
+    "The grid is a string grid whose cells the program draws itself. It is filled with phrases "
+    "picked at random from the sample phrase list, and the word or phrase to highlight is taken "
+    "from the edit box, so you can try out where a word stands, how it is capitalised and which "
+    "delimiters surround it. Buttons save and load phrase lists and refill the grid.\r\n"
+    "\r\n"
+    "The highlight's formatting (here red, and a heavier style) can make the text wider than "
+    "plain text, so the columns widen automatically to fit.\r\n"
+    "\r\n"
+    "Matches inside other words, several matches in one phrase and case-sensitive matching are "
+    "not offered. A cell's text is searched for the word regardless of case, and the match is "
+    "then tested for delimiters on both sides, so single words and phrases that hold delimiters "
+    "can both be highlighted.\r\n"
+    "\r\n"
+    "\r\n";
+
+const char *const creditAddress = "https://www.qt.io/";
+
+} // namespace
+
+TForm1::TForm1()
+{
+    // The layout, in pixels of a 120 ppi screen.
+    SetCaption("Highlight specified word in a grid cell");
+    SetOuterSize(1278, 768);
+    setFont(layoutFont(20));
+
+    StaticText1 = new TStaticText(this, "Built with Qt and QScintilla - www.qt.io");
+    SetBounds(StaticText1, 0, 700, 1260, 23);
+    QFont credit = layoutFont(17);
+    credit.setBold(true);
+    credit.setUnderline(true);
+    StaticText1->SetFont(credit, clBlue);
+
+    Panel1 = new TPanel(this);
+    SetBounds(Panel1, 0, 0, 1260, 700);
+
+    Memo1 = new TMemo(Panel1);
+    SetBounds(Memo1, 32, 16, 601, 633);
+    Memo1->SetColor(QColor(255, 255, 234));
+    Memo1->SetFont(layoutFont(18), palette().color(QPalette::WindowText));
+    Memo1->SetWordWrap(true);
+    Memo1->SetScrollBars(false, false);
+    Memo1->Lines()->SetText(note);
+
+    Grid1 = new TStringGrid(Panel1);
+    SetBounds(Grid1, 664, 488, 561, 201);
+    Grid1->SetColCount(2);
+    Grid1->SetRowCount(5);
+    Grid1->SetDefaultRowHeight(px(30));
+    Grid1->SetDefaultColWidth(px(64));
+    Grid1->Font()->SetFont(layoutFont(15));
+
+    FillWordsMemo = new TMemo(Panel1);
+    SetBounds(FillWordsMemo, 672, 80, 385, 257);
+    FillWordsMemo->SetFont(font(), palette().color(QPalette::WindowText));
+    FillWordsMemo->SetWordWrap(false);
+    FillWordsMemo->SetScrollBars(true, true);
+    FillWordsMemo->Lines()->SetText(initialPhrases);
+
+    RefillBtn = new TButton(Panel1, "Random grid refill");
+    SetBounds(RefillBtn, 672, 344, 281, 33);
+
+    Label1 = new TLabel(Panel1, "Master phrase list (Text below may be edited for additional testing)");
+    SetBounds(Label1, 664, 16, 342, 46);
+    Label1->SetWordWrap(true);
+    Label1->SetAutoSize(true);
+
+    LoadBtn = new TButton(Panel1, "Load phrase list");
+    SetBounds(LoadBtn, 1064, 88, 161, 25);
+
+    SaveBtn = new TButton(Panel1, "Save phrase list");
+    SetBounds(SaveBtn, 1064, 136, 161, 25);
+
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->SetDefaultExt("txt");
+    OpenDialog1->SetFilter("Text files (*.txt)|*.txt|All files (*,*)|*.*");
+    OpenDialog1->SetTitle("Load Plrase list");
+
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->SetDefaultExt("txt");
+    SaveDialog1->SetFilter("Text files (*.txt)|*.txt|All files (*.*)|*.*");
+    SaveDialog1->SetTitle("Save Phrase list");
+
+    Label2 = new TLabel(Panel1, "Highlight (Enter word and click or press Enter key to highlight in grid)");
+    SetBounds(Label2, 672, 400, 281, 73);
+    Label2->SetWordWrap(true);
+
+    FillWordEdt = new TEdit(Panel1);
+    SetBounds(FillWordEdt, 960, 416, 121, 31);
+    FillWordEdt->SetText("Blueberry");
+
+    DockBottom(StaticText1);
+    DockClient(Panel1);
+    SetTabOrder({Memo1, Grid1, FillWordsMemo, RefillBtn, LoadBtn, SaveBtn, FillWordEdt});
+
+    OnCreate = [this](TObject *s) { FormCreate(s); };
+    OnActivate = [this](TObject *s) { FormActivate(s); };
+    OnCloseQuery = [this](TObject *s, bool &canClose) { FormCloseQuery(s, canClose); };
+    StaticText1->OnClick = [this](TObject *s) { StaticText1Click(s); };
+    Grid1->OnDrawCell = [this](TObject *s, int c, int r, const TRect &rect, TGridDrawState st) { Grid1DrawCell(s, c, r, rect, st); };
+    Grid1->OnSetEditText = [this](TObject *s, int c, int r, const std::string &v) { Grid1SetEditText(s, c, r, v); };
+    FillWordsMemo->OnChange = [this](TObject *s) { FillWordsMemoChange(s); };
+    RefillBtn->OnClick = [this](TObject *s) { RefillBtnClick(s); };
+    LoadBtn->OnClick = [this](TObject *s) { LoadBtnClick(s); };
+    SaveBtn->OnClick = [this](TObject *s) { SaveBtnClick(s); };
+    FillWordEdt->OnClick = [this](TObject *s) { FillWordEdtClick(s); };
+    FillWordEdt->OnKeyPress = [this](TObject *s, char &key) { FillWordEdtKeyPress(s, key); };
+}
+
+void TForm1::StaticText1Click(TObject *)
+{
+    ShellOpen(this, creditAddress);
+}
+
+void TForm1::FormCreate(TObject *)
+{
+    Randomize();
+    modified = false;
+    OpenDialog1->SetInitialDir(ExtractFilePath(Application->ExeName()));
+    SaveDialog1->SetInitialDir(ExtractFilePath(Application->ExeName()));
+    // Text measured before the first paint must be measured in the grid's font.
+    Grid1->Canvas()->Font()->Assign(*Grid1->Font());
+    maxcolwidths.assign(size_t(Grid1->ColCount()), 0);
+}
+
+void TForm1::FormActivate(TObject *Sender)
+{
+    RefillBtnClick(Sender);
+}
+
+void TForm1::Grid1DrawCell(TObject *, int ACol, int ARow, const TRect &Rect, TGridDrawState)
+{
+    TCanvas *canvas = Grid1->Canvas();
+    canvas->Rectangle(Rect);
+    const std::string &s = Grid1->Cell(ACol, ARow);
+    int x = Rect.Left + 4;
+    const int y = Rect.Top + 4;
+
+    const auto pieces = quorvel::findHighlight(s, highlightword);
+    if (!pieces) {
+        canvas->TextOut(x, y, s);
+        return;
+    }
+    const TColor savecolor = canvas->Font()->Color();
+    const TFontStyles savestyle = canvas->Font()->Style();
+
+    canvas->TextOut(x, y, pieces->before);
+    x += canvas->TextWidth(pieces->before);
+
+    canvas->Font()->SetColor(clRed);
+    canvas->Font()->SetStyle(TFontStyles(TFontStyle::Bold) | TFontStyle::Italic);
+    canvas->TextOut(x, y, pieces->match);
+    x += canvas->TextWidth(pieces->match);
+
+    canvas->Font()->SetColor(savecolor);
+    canvas->Font()->SetStyle(savestyle);
+
+    canvas->TextOut(x, y, pieces->after);
+    x += canvas->TextWidth(pieces->after);
+
+    const int needed = x - Rect.Left + 8;
+    if (needed > maxcolwidths[size_t(ACol)])
+        maxcolwidths[size_t(ACol)] = needed;
+}
+
+void TForm1::Grid1SetEditText(TObject *, int ACol, int, const std::string &Value)
+{
+    const int n = Grid1->Canvas()->TextWidth(Value) + 4;
+    if (n > Grid1->ColWidth(ACol))
+        Grid1->SetColWidth(ACol, n);
+}
+
+void TForm1::RefillBtnClick(TObject *Sender)
+{
+    for (int c = 0; c < Grid1->ColCount(); ++c) {
+        int maxn = 0;
+        for (int r = 0; r < Grid1->RowCount(); ++r) {
+            const int count = FillWordsMemo->Lines()->Count();
+            const int index = Random(count);
+            const std::string s = count > 0 ? FillWordsMemo->Lines()->Get(index, maxPhraseBytes) : std::string();
+            const int n = Grid1->Canvas()->TextWidth(s);
+            if (n > maxn)
+                maxn = n;
+            Grid1->SetCell(c, r, s);
+        }
+        Grid1->SetColWidth(c, maxn + 4);
+        maxcolwidths[size_t(c)] = Grid1->ColWidth(c);
+    }
+    FillWordEdtClick(Sender);
+}
+
+void TForm1::FillWordEdtClick(TObject *)
+{
+    highlightword = quorvel::upperCase(FillWordEdt->Text());
+    Grid1->Invalidate();
+    // The repaint runs here and records in maxcolwidths what the highlights need.
+    Application->ProcessMessages();
+    for (int c = 0; c < Grid1->ColCount(); ++c)
+        if (Grid1->ColWidth(c) < maxcolwidths[size_t(c)])
+            Grid1->SetColWidth(c, maxcolwidths[size_t(c)]);
+}
+
+void TForm1::FillWordEdtKeyPress(TObject *Sender, char &Key)
+{
+    if (Key == '\r') {
+        Key = 0;
+        FillWordEdtClick(Sender);
+    }
+}
+
+void TForm1::FillWordsMemoChange(TObject *) {}
+
+bool TForm1::chkModified() { return true; }
+
+void TForm1::SaveBtnClick(TObject *) {}
+
+void TForm1::LoadBtnClick(TObject *) {}
+
+void TForm1::FormCloseQuery(TObject *, bool &CanClose)
+{
+    CanClose = true;
+}

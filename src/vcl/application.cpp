@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include "vcl/runtime.h"
 #include "vcl/text.h"
 
 #ifdef Q_OS_WIN
@@ -94,7 +95,7 @@ std::string TApplication::ExeName() const
 
 std::string titleFromExePath(const std::string &exePath)
 {
-    const size_t slash = exePath.find_last_of("/\\");
+    const size_t slash = exePath.find_last_of(pathSeparators);
     std::string name = slash == std::string::npos ? exePath : exePath.substr(slash + 1);
     name = name.substr(0, name.find('.'));
     for (size_t i = 1; i < name.size(); ++i)

@@ -13,6 +13,16 @@ void SetBounds(QWidget *control, int left, int top, int width, int height)
     control->setGeometry(px(left, top, width, height));
 }
 
+void SetTabOrder(std::initializer_list<QWidget *> controls)
+{
+    QWidget *previous = nullptr;
+    for (QWidget *c : controls) {
+        if (previous)
+            QWidget::setTabOrder(previous, c);
+        previous = c;
+    }
+}
+
 namespace {
 bool releasedInside(const QWidget *w, const QMouseEvent *e)
 {
@@ -145,6 +155,14 @@ TStaticText::TStaticText(QWidget *parent, const std::string &caption) : QLabel(t
     setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+}
+
+void TStaticText::SetFont(const QFont &font, const QColor &color)
+{
+    setFont(font);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, color);
+    setPalette(p);
 }
 
 void TStaticText::mouseReleaseEvent(QMouseEvent *e)

@@ -6,11 +6,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "vcl/events.h"
 
 namespace vcl {
+
+// Sets the keyboard order among siblings: Tab moves from each to the next.
+void SetTabOrder(std::initializer_list<QWidget *> controls);
 
 // Places a control at a position and size given in layout pixels.
 void SetBounds(QWidget *control, int left, int top, int width, int height);
@@ -77,6 +81,7 @@ class TStaticText : public QLabel {
     Q_OBJECT
 public:
     TStaticText(QWidget *parent, const std::string &caption);
+    void SetFont(const QFont &font, const QColor &color);
     TNotifyEvent OnClick;
 
 protected:

@@ -12,6 +12,11 @@ namespace vcl {
 TForm::TForm() : QWidget(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The system's button-face colour, as dialogs and panels have.
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+    setAutoFillBackground(true);
 }
 
 void TForm::SetCaption(const std::string &caption) { setWindowTitle(toQt(caption)); }

@@ -1,0 +1,64 @@
+// The main window: the phrase grid, its highlight word and the phrase list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vcl/canvas.h"
+#include "vcl/controls.h"
+#include "vcl/dialogs.h"
+#include "vcl/form.h"
+#include "vcl/grid.h"
+#include "vcl/memo.h"
+
+using vcl::TObject;
+
+class TForm1 : public vcl::TForm {
+    Q_OBJECT
+public:
+    TForm1();
+
+    vcl::TStaticText *StaticText1;
+    vcl::TPanel *Panel1;
+    vcl::TMemo *Memo1;
+    vcl::TStringGrid *Grid1;
+    vcl::TMemo *FillWordsMemo;
+    vcl::TButton *RefillBtn;
+    vcl::TLabel *Label1;
+    vcl::TButton *LoadBtn;
+    vcl::TButton *SaveBtn;
+    vcl::TOpenDialog *OpenDialog1;
+    vcl::TSaveDialog *SaveDialog1;
+    vcl::TLabel *Label2;
+    vcl::TEdit *FillWordEdt;
+
+    void StaticText1Click(TObject *Sender);
+    void RefillBtnClick(TObject *Sender);
+    void FormCreate(TObject *Sender);
+    void Grid1DrawCell(TObject *Sender, int ACol, int ARow, const vcl::TRect &Rect, vcl::TGridDrawState State);
+    void FillWordEdtClick(TObject *Sender);
+    void Grid1SetEditText(TObject *Sender, int ACol, int ARow, const std::string &Value);
+    void LoadBtnClick(TObject *Sender);
+    void SaveBtnClick(TObject *Sender);
+    void FormCloseQuery(TObject *Sender, bool &CanClose);
+    void FillWordsMemoChange(TObject *Sender);
+    void FillWordEdtKeyPress(TObject *Sender, char &Key);
+    void FormActivate(TObject *Sender);
+
+    // Read-only views of the state, for tests.
+    const std::string &HighlightWord() const { return highlightword; }
+    bool Modified() const { return modified; }
+    const std::vector<int> &MaxColWidths() const { return maxcolwidths; }
+
+private:
+    std::string highlightword;
+    bool modified = false;
+    std::vector<int> maxcolwidths;
+
+    bool chkModified();
+};
+
+extern TForm1 *Form1;
+
+// Longest part of a phrase that is picked into a cell.
+inline constexpr size_t maxPhraseBytes = 4096;
