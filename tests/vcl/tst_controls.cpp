@@ -1,8 +1,295 @@
+#include <QMessageBox>
 #include <QtTest>
 
-class Test : public QObject {
-    Q_OBJECT
+#include "support/vclmain.h"
+#include "vcl/controls.h"
+#include "vcl/exception.h"
+#include "vcl/form.h"
+
+using namespace vcl;
+
+namespace {
+
+// Answers the next modal message box from the event loop and records what it showed.
+struct BoxSeen {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool seen = false;
 };
 
-QTEST_MAIN(Test)
+void answerNextBox(BoxSeen &seen)
+{
+    QTimer::singleShot(0, [&seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            answerNextBox(seen);   // not up yet
+            return;
+        }
+        seen = {box->windowTitle(), box->text(), box->icon(), true};
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
+class PaintCounter : public QWidget {
+public:
+    int paints = 0;
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+} // namespace
+
+class Controls : public QObject {
+    Q_OBJECT
+private slots:
+    void titleRule_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain") << "/usr/bin/Quorvel" << "Quorvel";
+        QTest::newRow("upper-with-extension") << "/opt/QUORVEL.EXE" << "Quorvel";
+        QTest::newRow("cut-at-first-stop") << "/a/my.prog.exe" << "my";
+        QTest::newRow("first-letter-kept") << "/a/x1Y" << "x1y";
+        QTest::newRow("no-folder") << "TOOL" << "Tool";
+    }
+    void titleRule()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(QString::fromStdString(titleFromExePath(path.toStdString())), title);
+    }
+
+    void fullStopRule_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("empty") << QByteArray("") << QByteArray("");
+        QTest::newRow("letter") << QByteArray("Stream write error") << QByteArray("Stream write error.");
+        QTest::newRow("already-stop") << QByteArray("Done.") << QByteArray("Done.");
+        QTest::newRow("hyphen-below-stop") << QByteArray("a-") << QByteArray("a-");
+        QTest::newRow("paren-below-stop") << QByteArray("(x)") << QByteArray("(x)");
+        QTest::newRow("slash-above-stop") << QByteArray("a/") << QByteArray("a/.");
+        QTest::newRow("quote-below-stop") << QByteArray("file \"x\"") << QByteArray("file \"x\"");
+        QTest::newRow("high-byte") << QByteArray("caf\xE9") << QByteArray("caf\xE9.");
+    }
+    void fullStopRule()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, shown);
+        QCOMPARE(QByteArray::fromStdString(withFullStop(text.toStdString())), shown);
+    }
+
+    // An error that ends a handler shows the error box, and the program goes on.
+    void handlerErrorShowsBoxAndLoopGoesOn()
+    {
+        QWidget window;
+        auto *button = new TButton(&window, "Go");
+        int runs = 0;
+        button->OnClick = [&](TObject *) {
+            ++runs;
+            if (runs == 1)
+                throw EFOpenError("Cannot open file \"/x\". No such file or directory");
+        };
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        BoxSeen seen;
+        answerNextBox(seen);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(seen.seen);
+        QCOMPARE(seen.title, QString::fromStdString(Application->Title()));
+        QCOMPARE(seen.text, QStringLiteral("Cannot open file \"/x\". No such file or directory."));
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(runs, 2);
+    }
+
+    void titleIsExecutableName() { QCOMPARE(QString::fromStdString(Application->Title()), QStringLiteral("tst_controls")); }
+
+    void editClick()
+    {
+        QWidget window;
+        auto *other = new TEdit(&window);
+        auto *edit = new TEdit(&window);
+        edit->move(0, 40);
+        int clicks = 0;
+        edit->OnClick = [&](TObject *) { ++clicks; };
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+        // A double click as the system delivers it: press, release, press,
+        // double-click, release (QTest's own mouseDClick sends only the third).
+        QTest::mousePress(edit, Qt::LeftButton);
+        QTest::mouseRelease(edit, Qt::LeftButton);
+        QTest::mousePress(edit, Qt::LeftButton);
+        QTest::mouseDClick(edit, Qt::LeftButton);
+        QTest::mouseRelease(edit, Qt::LeftButton);
+        QCOMPARE(clicks, 2);
+        QTest::mouseClick(edit, Qt::RightButton);
+        QTest::mouseClick(edit, Qt::MiddleButton);
+        QCOMPARE(clicks, 2);
+        QTest::mousePress(edit, Qt::LeftButton);
+        QTest::mouseRelease(edit, Qt::LeftButton, {}, QPoint(edit->width() + 5, 2));   // released outside
+        QCOMPARE(clicks, 2);
+        other->setFocus();
+        QTest::keyClick(other, Qt::Key_Tab);
+        QVERIFY(edit->hasFocus());
+        QCOMPARE(clicks, 2);
+    }
+
+    void editKeyPress()
+    {
+        QWidget window;
+        auto *edit = new TEdit(&window);
+        std::string seen;
+        edit->OnKeyPress = [&](TObject *, char &key) {
+            seen += key;
+            if (key == '\r')
+                key = 0;
+            else if (key == 'a')
+                key = 'b';
+        };
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        edit->setFocus();
+        QTest::keyClicks(edit, "xa");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Enter);
+        QKeyEvent eacute(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(0xE9)));
+        QApplication::sendEvent(edit, &eacute);   // a Latin-1 character arrives as its byte
+        QCOMPARE(QByteArray::fromStdString(seen), QByteArray("xa\r\r\xE9"));
+        QCOMPARE(QByteArray::fromStdString(edit->Text()), QByteArray("xb\xE9"));
+        QVERIFY(edit->hasFocus());
+    }
+
+    void buttonTakesFocusWhenClicked()
+    {
+        QWidget window;
+        auto *edit = new TEdit(&window);
+        auto *button = new TButton(&window, "Go");
+        button->move(0, 40);
+        bool focusedWhenRun = false;
+        button->OnClick = [&](TObject *) { focusedWhenRun = button->hasFocus(); };
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        edit->setFocus();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(focusedWhenRun);
+        QVERIFY(button->focusPolicy() & Qt::ClickFocus);
+    }
+
+    void staticTextAndPanelTakeNoFocus()
+    {
+        QWidget window;
+        TStaticText text(&window, "credit");
+        TPanel panel(&window);
+        QCOMPARE(text.focusPolicy(), Qt::NoFocus);
+        QCOMPARE(panel.focusPolicy(), Qt::NoFocus);
+        QCOMPARE(text.cursor().shape(), Qt::PointingHandCursor);
+        int clicks = 0;
+        text.OnClick = [&](TObject *) { ++clicks; };
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(&text, Qt::LeftButton);
+        QTest::mouseClick(&text, Qt::RightButton);
+        QCOMPARE(clicks, 1);
+    }
+
+    void labelSizesItselfToWrappedText()
+    {
+        QWidget window;
+        TLabel label(&window, "Master phrase list (Text below may be edited for additional testing)");
+        label.setGeometry(0, 0, 120, 10);
+        label.SetWordWrap(true);
+        label.SetAutoSize(true);
+        QCOMPARE(label.width(), 120);
+        QVERIFY(label.height() > label.fontMetrics().height() * 2);
+    }
+
+    // Activation is raised once: not again after a modal box or a switch away and back.
+    void formActivatesOnce()
+    {
+        TForm form;
+        form.resize(200, 100);
+        int activations = 0;
+        form.OnActivate = [&](TObject *) { ++activations; };
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(activations, 1);
+
+        BoxSeen seen;
+        answerNextBox(seen);
+        QMessageBox::information(&form, "t", "x");
+        QVERIFY(seen.seen);
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.showMinimized();
+        form.showNormal();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(activations, 1);
+    }
+
+    void formCloseQuery()
+    {
+        TForm form;
+        bool allow = false;
+        int asked = 0;
+        form.OnCloseQuery = [&](TObject *, bool &canClose) {
+            ++asked;
+            canClose = allow;
+        };
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(!form.close());
+        QVERIFY(form.isVisible());
+        allow = true;
+        QVERIFY(form.close());
+        QCOMPARE(asked, 2);
+
+        // A query that fails keeps the window open.
+        form.show();
+        form.OnCloseQuery = [](TObject *, bool &) { throw Exception("broken"); };
+        BoxSeen seen;
+        answerNextBox(seen);
+        QVERIFY(!form.close());
+        QVERIFY(seen.seen);
+        QVERIFY(form.isVisible());
+    }
+
+    void creationEventAfterConstruction()
+    {
+        struct Built : TForm {
+            int seenChildren = -1;
+            Built()
+            {
+                new TButton(this, "a");
+                OnCreate = [this](TObject *) { seenChildren = int(findChildren<TButton *>().size()); };
+            }
+        } *built = nullptr;
+        Application->CreateForm(built);
+        QCOMPARE(built->seenChildren, 1);
+        QCOMPARE(Application->MainForm(), static_cast<TForm *>(built));
+    }
+
+    void processMessagesRunsPendingRepaints()
+    {
+        PaintCounter w;
+        w.resize(50, 50);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        Application->ProcessMessages();
+        const int before = w.paints;
+        w.update();
+        Application->ProcessMessages();
+        QCOMPARE(w.paints, before + 1);
+    }
+};
+
+QUORVEL_TEST_MAIN(Controls)
 #include "tst_controls.moc"
