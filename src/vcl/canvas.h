@@ -1,0 +1,91 @@
+// The drawing surface handed to owner-draw handlers: a font, a pen and a
+// brush, and the three drawing calls the window uses. Coordinates are the
+// owning control's drawing coordinates in logical pixels.
+#pragma once
+
+#include <QColor>
+#include <QFlags>
+#include <QFont>
+#include <string_view>
+
+class QPainter;
+
+namespace vcl {
+
+using TColor = QColor;
+inline const TColor clRed{255, 0, 0}, clSilver{192, 192, 192}, clGray{128, 128, 128},
+    clWhite{255, 255, 255}, clBlue{0, 0, 255}, clBlack{0, 0, 0};
+
+enum class TFontStyle { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
+Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
+
+// Right and Bottom are exclusive.
+struct TRect {
+    int Left, Top, Right, Bottom;
+};
+
+// Name, height, style and colour. Every control shows 8-bit text in one code
+// page, so there is no character set to keep.
+class TFont {
+public:
+    TFont(); // the default font, in the window-text colour
+
+    TColor Color() const { return color; }
+    void SetColor(TColor c) { color = c; }
+    TFontStyles Style() const { return style; }
+    void SetStyle(TFontStyles s) { style = s; }
+
+    void Assign(const TFont &other);
+
+    // The font with this style applied, ready for a painter or a widget.
+    QFont Font() const;
+    // Takes name and height (and the rest of the face description) from f;
+    // style and colour stay as they are.
+    void SetFont(const QFont &f);
+
+private:
+    QFont face;
+    TColor color;
+    TFontStyles style;
+};
+
+// Solid, 1 pixel wide.
+struct TPen {
+    TColor Color;
+};
+// Solid.
+struct TBrush {
+    TColor Color;
+};
+
+class TCanvas {
+public:
+    TCanvas();
+
+    TFont *Font() { return &font; }
+    TPen &Pen() { return pen; }
+    TBrush &Brush() { return brush; }
+
+    // The pen on the outermost pixels of r, the inside filled with the brush.
+    void Rectangle(const TRect &r);
+    // The top of the character cell (internal leading included) at y, over an
+    // opaque box in the brush colour. Clipped only by the paint in progress.
+    void TextOut(int x, int y, std::string_view text);
+    // Width in the current font; 0 for an empty text. Works outside painting.
+    int TextWidth(std::string_view text) const;
+
+    // The owning control brackets its paint event with these; drawing calls
+    // outside them draw nothing.
+    void BeginPaint(QPainter *p);
+    void EndPaint();
+
+private:
+    TFont font;
+    TPen pen;
+    TBrush brush;
+    QPainter *painter = nullptr;
+};
+
+} // namespace vcl
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(vcl::TFontStyles)

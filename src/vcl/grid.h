@@ -1,0 +1,115 @@
+// A string grid whose cells are all drawn by the window's owner-draw handler.
+// Own widget rather than QTableView: its paint order (grid lines, then every
+// cell through the handler, then the fill beyond the cells), its unclipped
+// text, its whole-column scrolling and its in-place editor rules differ.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vcl/canvas.h"
+#include "vcl/events.h"
+
+class QLineEdit;
+
+namespace vcl {
+
+struct TGridDrawState {
+    bool Selected = false, Focused = false, Fixed = false;
+};
+
+using TDrawCellEvent = std::function<void(TObject *Sender, int ACol, int ARow, const TRect &Rect,
+                                          TGridDrawState State)>;
+using TSetEditEvent =
+    std::function<void(TObject *Sender, int ACol, int ARow, const std::string &Value)>;
+
+class InplaceEdit;
+
+class TStringGrid : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TStringGrid(QWidget *parent);
+    ~TStringGrid() override;
+
+    int ColCount() const { return int(colWidths.size()); }
+    void SetColCount(int n);
+    int RowCount() const { return int(rowHeights.size()); }
+    void SetRowCount(int n);
+
+    // Every column (row) takes this width (height); later columns start with it.
+    void SetDefaultColWidth(int logicalPx);
+    void SetDefaultRowHeight(int logicalPx);
+
+    // Kept as set; repaints and updates the scroll bar.
+    int ColWidth(int c) const;
+    void SetColWidth(int c, int w);
+
+    const std::string &Cell(int c, int r) const;
+    void SetCell(int c, int r, std::string s);
+
+    TFont *Font() { return &font; }
+    TCanvas *Canvas() { return &canvas; }
+
+    void Invalidate();
+
+    int Col() const { return col; }
+    int Row() const { return row; }
+    // Moves the current cell (closing the editor) and scrolls it into view.
+    void SetCurrent(int c, int r);
+
+    int LeftCol() const { return leftCol; }
+
+    bool EditorMode() const { return editorOpen; }
+    QLineEdit *InplaceEditor() const;
+
+    // The cell's interior without its grid lines, in viewport coordinates.
+    TRect CellRect(int c, int r) const;
+
+    TDrawCellEvent OnDrawCell;
+    TSetEditEvent OnSetEditText;
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    friend class InplaceEdit;
+
+    enum class Open { SelectAll, CaretAtEnd };
+
+    int colLeft(int c) const;   // x of column c's first pixel
+    int rowTop(int r) const;    // y of row r's first pixel
+    bool cellAt(QPoint p, int &c, int &r) const;
+    int lastValidLeftCol() const;
+    int fullyVisibleRows() const;
+    void updateScrollBar();
+    void scrollIntoView(int c, int r);
+    void moveCurrent(int c, int r, bool scroll);
+    void updateCell(int c, int r);
+    bool navigate(int key); // true when key is a move key
+
+    void openEditor(Open how);
+    void closeEditor(bool keepFocus);
+    void placeEditor();
+    void editorTextEdited();
+    void editorLeavesByTab(bool next);
+    void editorLostFocus(Qt::FocusReason reason);
+
+    std::vector<int> colWidths, rowHeights;
+    std::vector<std::string> cells; // column-major: c * RowCount() + r
+    int defaultColWidth = 64, defaultRowHeight = 24;
+    int col = 0, row = 0;
+    int leftCol = 0, topRow = 0;
+    bool outerFilled = false; // the handler sees a white brush until then
+    bool editorOpen = false;
+    TFont font;
+    TCanvas canvas;
+    InplaceEdit *editor = nullptr;
+};
+
+} // namespace vcl

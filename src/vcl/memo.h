@@ -1,0 +1,93 @@
+// The multi-line text box, on QScintilla in 8-bit mode: the box keeps the
+// bytes as they are (one byte per character, shown as ISO 8859-1) and its own
+// line index, so large lists load fast and the box is the one copy of them.
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QColor>
+#include <QFont>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "vcl/events.h"
+
+namespace vcl {
+
+class TMemo;
+
+// The memo's lines. It holds no text of its own: every call reads or changes
+// the memo.
+class TMemoLines {
+public:
+    // Lines, not counting one final empty line:
+    // "" -> 0, "a" -> 1, "a\r\n" -> 1, "a\r\n\r\n" -> 2.
+    int Count() const;
+    // Line i without its line break, at most maxBytes of it; only those bytes
+    // are copied.
+    std::string Get(int i, size_t maxBytes = std::string::npos) const;
+    // The whole text, bytes as they are.
+    std::string Text() const;
+    // Replaces the entire text. Raises the memo's OnChange once when the text
+    // differs, never when it is the same; either way undo starts afresh.
+    void SetText(std::string_view text);
+
+    // Reads the whole file, turns every line break (CR LF, CR, LF) into CR LF
+    // and ends the text at the first zero byte; then as SetText.
+    // Raises EFOpenError, EOutOfResources; the memo is unchanged after an error.
+    void LoadFromFile(const std::string &fileName);
+    // Writes the text exactly, replacing the file only once all is written.
+    // Raises EFCreateError, EWriteError; the old file stays whole after an error.
+    void SaveToFile(const std::string &fileName) const;
+
+private:
+    friend class TMemo;
+    explicit TMemoLines(TMemo *memo) : memo(memo) {}
+    TMemo *memo;
+};
+
+class TMemo : public QsciScintilla {
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget *parent);
+    ~TMemo() override;
+
+    TMemoLines *Lines() { return &lines; }
+
+    void SetWordWrap(bool on);
+    // Each bar is shown always when on, never when off.
+    void SetScrollBars(bool horizontal, bool vertical);
+    void SetColor(const QColor &background);
+    // One font and colour for all the text.
+    void SetFont(const QFont &font, const QColor &textColor);
+
+    // After every change of the text by the user, and by SetText/LoadFromFile
+    // when the text differs.
+    TNotifyEvent OnChange;
+
+    // The largest text, in bytes, the box takes from a file.
+    static constexpr size_t defaultCapacity = size_t(256) << 20;
+    size_t Capacity() const { return capacity; }
+    // Lets a test show the refusal without a file of the full size.
+    void SetCapacity(size_t bytes) { capacity = bytes; }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    bool focusNextPrevChild(bool next) override;
+    void wheelEvent(QWheelEvent *e) override;
+
+private:
+    friend class TMemoLines;
+
+    // The bytes of the whole text; valid until the next change.
+    std::string_view bytes() const;
+    void replaceText(const char *data, size_t size);
+    void textModified(int modificationType);
+
+    TMemoLines lines{this};
+    size_t capacity = defaultCapacity;
+    bool settingText = false;
+};
+
+} // namespace vcl
