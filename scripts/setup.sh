@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ make cmake qt6-base-dev libqscintilla2-qt6-dev fonts-liberation2)
+packages=(g++ make cmake qt6-base-dev libqscintilla2-qt6-dev libqt6svg6 fonts-liberation2)
 if [[ "${1:-}" == "--test" ]]; then
     # A real X server, real input events and screenshots for the end-to-end tests.
     packages+=(xvfb xauth xdotool x11-utils imagemagick)

@@ -6,6 +6,7 @@ int main(int argc, char *argv[])
 {
     vcl::TApplication application(argc, argv);
     vcl::Application->Initialize();
+    vcl::Application->SetIcon(":/quorvel.svg");
     vcl::Application->CreateForm(Form1);
     return vcl::Application->Run();
 }

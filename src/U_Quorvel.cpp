@@ -240,15 +240,54 @@ void TForm1::FillWordEdtKeyPress(TObject *Sender, char &Key)
     }
 }
 
-void TForm1::FillWordsMemoChange(TObject *) {}
+void TForm1::FillWordsMemoChange(TObject *)
+{
+    modified = true;
+}
 
-bool TForm1::chkModified() { return true; }
+bool TForm1::chkModified()
+{
+    if (!modified)
+        return true;
+    switch (MessageDlg("Save phrase list first?", TMsgDlgType::mtConfirmation,
+                       {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, 0)) {
+    case mrYes:
+        SaveBtnClick(this);
+        // A save dialog cancelled after Yes must not let the caller discard
+        // the edits the user just asked to keep.
+        return !modified;
+    case mrNo:
+        modified = false;
+        return true;
+    default:
+        return false;
+    }
+}
 
-void TForm1::SaveBtnClick(TObject *) {}
+void TForm1::SaveBtnClick(TObject *)
+{
+    if (!SaveDialog1->Execute())
+        return;
+    FillWordsMemo->Lines()->SaveToFile(SaveDialog1->FileName());
+    modified = false;
+}
 
-void TForm1::LoadBtnClick(TObject *) {}
+void TForm1::LoadBtnClick(TObject *Sender)
+{
+    if (!chkModified())
+        return;
+    if (!OpenDialog1->Execute())
+        return;
+    FillWordsMemo->Lines()->LoadFromFile(OpenDialog1->FileName());
+    SaveDialog1->SetFileName(OpenDialog1->FileName());
+    modified = false;
+    RefillBtnClick(Sender);
+    const std::string s = Grid1->Cell(0, 0);
+    FillWordEdt->SetText(std::string(quorvel::firstWord(s)));
+    FillWordEdtClick(Sender);
+}
 
 void TForm1::FormCloseQuery(TObject *, bool &CanClose)
 {
-    CanClose = true;
+    CanClose = chkModified();
 }

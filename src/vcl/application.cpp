@@ -1,8 +1,10 @@
 #include "vcl/application.h"
 
 #include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSessionManager>
 
 #include "vcl/runtime.h"
 #include "vcl/text.h"
@@ -20,6 +22,22 @@ TApplication::TApplication(int &argc, char **argv)
 {
     Application = this;
     QApplication::setApplicationName(toQt(Title()));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvel"));
+#ifndef QT_NO_SESSIONMANAGER
+    QObject::connect(qtApp.get(), &QGuiApplication::commitDataRequest, qtApp.get(), [this](QSessionManager &manager) {
+        if (manager.allowsInteraction()) {
+            const bool mayEnd = QueryEndSession();
+            manager.release();
+            if (!mayEnd)
+                manager.cancel();
+        }
+    });
+#endif
+}
+
+bool TApplication::QueryEndSession()
+{
+    return !mainForm || mainForm->CloseQuery();
 }
 
 TApplication::~TApplication()
@@ -31,6 +49,11 @@ TApplication::~TApplication()
 }
 
 void TApplication::Initialize() {}
+
+void TApplication::SetIcon(const char *path)
+{
+    QApplication::setWindowIcon(QIcon(QString::fromLatin1(path)));
+}
 
 void TApplication::setMainForm(TForm *form)
 {

@@ -16,6 +16,8 @@ public:
     ~TApplication();
 
     void Initialize();
+    // The icon of every window, from a resource or file path.
+    void SetIcon(const char *path);
 
     // Builds the window (its constructor lays out the controls), makes it the
     // main window, then raises its creation event.
@@ -43,6 +45,10 @@ public:
     void ShowErrorText(const std::string &text);
 
     TForm *MainForm() const { return mainForm; }
+
+    // The desktop session is ending (log off, shut down): the main window is
+    // asked as a close would ask it. True when the session may end.
+    bool QueryEndSession();
 
 private:
     void setMainForm(TForm *form);
