@@ -75,6 +75,7 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
@@ -85,7 +86,6 @@ private:
     int colLeft(int c) const;   // x of column c's first pixel
     int rowTop(int r) const;    // y of row r's first pixel
     bool cellAt(QPoint p, int &c, int &r) const;
-    int lastValidLeftCol() const;
     int fullyVisibleRows() const;
     void updateScrollBar();
     void scrollIntoView(int c, int r);
@@ -94,10 +94,10 @@ private:
     bool navigate(int key); // true when key is a move key
 
     void openEditor(Open how);
-    void closeEditor(bool keepFocus);
+    void closeEditor();
     void placeEditor();
     void editorTextEdited();
-    void editorLeavesByTab(bool next);
+    bool editorLeavesByTab(bool next);
     void editorLostFocus(Qt::FocusReason reason);
 
     std::vector<int> colWidths, rowHeights;
