@@ -463,8 +463,15 @@ private slots:
                     return true;
             return false;
         };
+        // And 'ice' inside a longer word shows the whole-word rule.
+        auto holdsIceInsideWord = [&] {
+            for (const QString &p : read.phrases())
+                if (p.contains(QStringLiteral("icecream"), Qt::CaseInsensitive))
+                    return true;
+            return false;
+        };
         for (int tries = 0; !(changes(QStringLiteral("blueberry"), QStringLiteral("very")) &&
-                              changes(QStringLiteral("very"), QStringLiteral("ice")));
+                              changes(QStringLiteral("very"), QStringLiteral("ice")) && holdsIceInsideWord());
              ++tries) {
             QVERIFY2(tries < 30, "thirty refills never showed the phrases this test needs");
             CHECK(desk->click(centreOf(refillRect)), QStringLiteral("cannot click the refill button"));
