@@ -25,10 +25,7 @@ namespace e2e {
 
 namespace {
 
-QString toolPath(const char *name)
-{
-    return QStandardPaths::findExecutable(QString::fromLatin1(name));
-}
+QString toolPath(const char *name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
 
 // Children die with the test, even when the test itself crashes.
 void dieWithParent(QProcess &p)
@@ -42,13 +39,11 @@ void dieWithParent(QProcess &p)
 QProcessEnvironment sessionEnvironment(const QString &display, const QString &home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR",
-                             "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
-                             "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_DEVICE_PIXEL_RATIO",
-                             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_IM_MODULE", "XMODIFIERS",
-                             "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
-                             "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "SESSION_MANAGER",
-                             "WAYLAND_DISPLAY", "XAUTHORITY"})
+    for (const char *name : {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+             "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_DEVICE_PIXEL_RATIO",
+             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_IM_MODULE", "XMODIFIERS", "XDG_CURRENT_DESKTOP",
+             "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+             "SESSION_MANAGER", "WAYLAND_DISPLAY", "XAUTHORITY"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -58,7 +53,8 @@ QProcessEnvironment sessionEnvironment(const QString &display, const QString &ho
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/.runtime"));
     // No session bus: nothing to talk to, and nothing autostarted.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home + QStringLiteral("/.no-bus"));
+    env.insert(
+        QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home + QStringLiteral("/.no-bus"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     return env;
 }
@@ -80,7 +76,7 @@ Desktop::Desktop()
 {
     QDir(home.path()).mkpath(QStringLiteral(".runtime"));
     QFile::setPermissions(home.path() + QStringLiteral("/.runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 Desktop::~Desktop()
@@ -130,9 +126,8 @@ bool Desktop::startServer()
     ::fcntl(fds[1], F_SETFD, 0); // the server's end survives exec
     server.setProgram(xvfb);
     server.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screenWidth).arg(screenHeight),
-                         QStringLiteral("-dpi"), QStringLiteral("96"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screenWidth).arg(screenHeight), QStringLiteral("-dpi"),
+        QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     server.setProcessChannelMode(QProcess::MergedChannels);
     dieWithParent(server);
     server.start();
@@ -147,7 +142,7 @@ bool Desktop::startServer()
     QElapsedTimer clock;
     clock.start();
     while (!number.endsWith('\n') && clock.elapsed() < 10000) {
-        pollfd pfd{fds[0], POLLIN, 0};
+        pollfd pfd {fds[0], POLLIN, 0};
         if (::poll(&pfd, 1, 100) <= 0)
             continue;
         char buf[16];
@@ -207,7 +202,7 @@ bool Desktop::tool(const QStringList &command, QByteArray *output, int timeoutMs
         *output = p.readAllStandardOutput();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         lastError = command.join(QLatin1Char(' ')) + QStringLiteral(" failed: ") +
-                    QString::fromLocal8Bit(p.readAllStandardError());
+            QString::fromLocal8Bit(p.readAllStandardError());
         return false;
     }
     return true;
@@ -220,8 +215,8 @@ QList<Window> Desktop::windows()
     // xdotool exits 1 when nothing matches: that is an empty list.
     if (program.state() != QProcess::Running ||
         !tool({toolPath("xdotool"), QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-               QString::number(program.processId())},
-              &ids))
+                  QString::number(program.processId())},
+            &ids))
         return found;
     for (const QByteArray &line : ids.split('\n')) {
         bool ok = false;
@@ -231,14 +226,14 @@ QList<Window> Desktop::windows()
         QByteArray name, shell;
         if (!tool({toolPath("xdotool"), QStringLiteral("getwindowname"), QString::number(id)}, &name) ||
             !tool({toolPath("xdotool"), QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                   QString::number(id)},
-                  &shell))
+                      QString::number(id)},
+                &shell))
             continue;
         if (name.endsWith('\n'))
             name.chop(1);
         found.append({id, QString::fromUtf8(name),
-                      QRect(shellValue(shell, "X"), shellValue(shell, "Y"), shellValue(shell, "WIDTH"),
-                            shellValue(shell, "HEIGHT"))});
+            QRect(shellValue(shell, "X"), shellValue(shell, "Y"), shellValue(shell, "WIDTH"),
+                shellValue(shell, "HEIGHT"))});
     }
     return found;
 }
@@ -281,7 +276,7 @@ bool Desktop::waitForNoWindow(const QString &name, int timeoutMs)
 bool Desktop::focus(const Window &w)
 {
     return tool({toolPath("xdotool"), QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(w.id)},
-                nullptr, 5000);
+        nullptr, 5000);
 }
 
 bool Desktop::requestClose(const Window &w)
@@ -305,8 +300,8 @@ bool Desktop::requestClose(const Window &w)
     // As a window manager does: only a window that takes part in the
     // protocol is asked; any other would simply be destroyed.
     bool takesPart = false;
-    xcb_get_property_reply_t *prop = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, w.id, protocols, XCB_ATOM_ATOM, 0, 32), nullptr);
+    xcb_get_property_reply_t *prop =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w.id, protocols, XCB_ATOM_ATOM, 0, 32), nullptr);
     if (prop) {
         const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(prop));
         const int n = xcb_get_property_value_length(prop) / int(sizeof(xcb_atom_t));
@@ -315,7 +310,7 @@ bool Desktop::requestClose(const Window &w)
         std::free(prop);
     }
     if (takesPart) {
-        xcb_client_message_event_t ev{};
+        xcb_client_message_event_t ev {};
         ev.response_type = XCB_CLIENT_MESSAGE;
         ev.format = 32;
         ev.window = w.id;
@@ -342,28 +337,30 @@ bool Desktop::click(QPoint p)
 {
     // No --sync: it waits for pointer motion, and there is none when the
     // pointer is already there.
-    return tool({toolPath("xdotool"), QStringLiteral("mousemove"), QString::number(p.x()),
-                 QString::number(p.y()), QStringLiteral("click"), QStringLiteral("1")});
+    return tool({toolPath("xdotool"), QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+        QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool Desktop::movePointer(QPoint p)
+{
+    return tool({toolPath("xdotool"), QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
 }
 
 bool Desktop::type(const QString &text)
 {
     return tool({toolPath("xdotool"), QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("8"), text},
-                nullptr, 30000);
+        nullptr, 30000);
 }
 
-bool Desktop::key(const QString &keys)
-{
-    return tool({toolPath("xdotool"), QStringLiteral("key"), keys});
-}
+bool Desktop::key(const QString &keys) { return tool({toolPath("xdotool"), QStringLiteral("key"), keys}); }
 
 QImage Desktop::screenshot()
 {
     QByteArray data;
     // PPM: no compression to wait for, and no alpha channel.
     if (!tool({toolPath("import"), QStringLiteral("-display"), display, QStringLiteral("-window"),
-               QStringLiteral("root"), QStringLiteral("ppm:-")},
-              &data))
+                  QStringLiteral("root"), QStringLiteral("ppm:-")},
+            &data))
         return QImage();
     return QImage::fromData(data, "PPM").convertToFormat(QImage::Format_RGB32);
 }

@@ -60,6 +60,7 @@ public:
 
     // Real input events, through the XTEST extension.
     bool click(QPoint screenPos);
+    bool movePointer(QPoint screenPos);
     bool type(const QString &text);
     bool key(const QString &keys); // xdotool key names: "Return", "ctrl+a"
 

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace e2e {
@@ -30,10 +31,10 @@ int advance(const QFont &f, const QString &s) { return s.isEmpty() ? 0 : QFontMe
 bool visiblyDifferent(QRgb a, QRgb b)
 {
     return std::abs(qRed(a) - qRed(b)) > 40 || std::abs(qGreen(a) - qGreen(b)) > 40 ||
-           std::abs(qBlue(a) - qBlue(b)) > 40;
+        std::abs(qBlue(a) - qBlue(b)) > 40;
 }
 
-bool isInk(QRgb p) { return qGray(p) < 170; }
+bool isInk(QRgb p) { return qGray(p) < 128; }
 
 } // namespace
 
@@ -56,6 +57,8 @@ CellLook CellLook::parse(const QString &marked)
 
 QString CellLook::describe() const
 {
+    if (phrase().isEmpty())
+        return QStringLiteral("no text");
     if (!highlighted())
         return QStringLiteral("'%1' with no red text").arg(phrase());
     return QStringLiteral("'%1' with '%2' in red bold italic").arg(phrase(), match);
@@ -81,6 +84,9 @@ QImage renderCell(const CellLook &look, int cellWidth, int cellHeight)
     auto piece = [&](const QFont &f, const QColor &colour, const QString &s) {
         if (s.isEmpty())
             return;
+        // Each piece is drawn opaque: its character cells are cleared first,
+        // which cuts off what the italic piece before it leaned into them.
+        p.fillRect(QRect(x, y, advance(f, s), QFontMetrics(f).height()), Qt::white);
         p.setFont(f);
         p.setPen(colour);
         p.drawText(QPoint(x, y + QFontMetrics(f).ascent()), s);
@@ -103,6 +109,31 @@ int differingPixels(const QImage &shot, QPoint at, const QImage &ref)
                 ++n;
         }
     return n;
+}
+
+int differingPixelsNear(const QImage &shot, QPoint at, const QImage &ref, int radius)
+{
+    int best = INT_MAX;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx)
+            best = std::min(best, differingPixels(shot, at + QPoint(dx, dy), ref));
+    return best;
+}
+
+int differingInkNear(const QImage &shot, QPoint at, const QImage &ref, int radius)
+{
+    int best = INT_MAX;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            int n = 0;
+            for (int y = 0; y < ref.height(); ++y)
+                for (int x = 0; x < ref.width(); ++x) {
+                    const QPoint s = at + QPoint(dx + x, dy + y);
+                    n += !shot.rect().contains(s) || isInk(shot.pixel(s)) != isInk(ref.pixel(x, y));
+                }
+            best = std::min(best, n);
+        }
+    return best;
 }
 
 bool showsText(const QImage &shot, const QRect &area, const QString &text, const QFont &font, QString *why)
@@ -162,8 +193,10 @@ BoxLook referenceBox(QMessageBox::Icon icon, const QString &text, const QStringL
     }
     for (const QString &b : buttons)
         for (const QPushButton *button : box.findChildren<QPushButton *>())
-            if (button->text() == b)
+            if (button->text() == b) {
                 look.buttons << QRect(button->mapTo(&box, QPoint(0, 0)), button->size());
+                look.buttonImages << whole.copy(look.buttons.last());
+            }
     box.hide();
     return look;
 }

@@ -44,8 +44,12 @@ struct CellLook {
 // in the grid's font, black on white, the match in red bold italic.
 QImage renderCell(const CellLook &look, int cellWidth, int cellHeight);
 
-// Pixels of ref that differ visibly from the screenshot at the given place.
+// Pixels of ref that differ visibly from the screenshot at the given place;
+// Near: the fewest within radius pixels of it.
 int differingPixels(const QImage &shot, QPoint at, const QImage &ref);
+int differingPixelsNear(const QImage &shot, QPoint at, const QImage &ref, int radius);
+// The same for ink only (dark pixels, text): blind to shading.
+int differingInkNear(const QImage &shot, QPoint at, const QImage &ref, int radius);
 
 // Whether area of the screenshot shows exactly this text in black on white
 // in this font (and no other ink but a text caret); why says what it showed.
@@ -58,6 +62,7 @@ struct BoxLook {
     QImage label;
     QRect labelRect;
     QList<QRect> buttons;
+    QList<QImage> buttonImages;
 };
 BoxLook referenceBox(QMessageBox::Icon icon, const QString &text, const QStringList &buttons);
 

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <climits>
 
 #include "desktop.h"
 #include "looks.h"
@@ -32,14 +33,11 @@ const int rowHeight = px(30);
 const int initialColWidth = px(64);
 constexpr int gridLine = 1;
 
-const QStringList defaultList = {
-    QStringLiteral("Blue ice"),          QStringLiteral("Ice cream"),
-    QStringLiteral("Icecream"),          QStringLiteral("Banana blueberry split"),
-    QStringLiteral("Very ripe banana"),  QStringLiteral("Whipped cream?"),
-    QStringLiteral("Yes! "),             QStringLiteral("No icecream today"),
-    QStringLiteral("Today I'm very blue."), QStringLiteral("Yes! no!, yes!, no? no! "),
-    QStringLiteral("Blueberry icecream"), QStringLiteral("Best pie is blueberry"),
-    QStringLiteral("blueberry is very blue ")};
+const QStringList defaultList = {QStringLiteral("Blue ice"), QStringLiteral("Ice cream"), QStringLiteral("Icecream"),
+    QStringLiteral("Banana blueberry split"), QStringLiteral("Very ripe banana"), QStringLiteral("Whipped cream?"),
+    QStringLiteral("Yes! "), QStringLiteral("No icecream today"), QStringLiteral("Today I'm very blue."),
+    QStringLiteral("Yes! no!, yes!, no? no! "), QStringLiteral("Blueberry icecream"),
+    QStringLiteral("Best pie is blueberry"), QStringLiteral("blueberry is very blue ")};
 
 const QByteArray defaultListFile = "Blue ice\r\nIce cream\r\nIcecream\r\nBanana blueberry split\r\n"
                                    "Very ripe banana\r\nWhipped cream?\r\nYes! \r\nNo icecream today\r\n"
@@ -49,12 +47,12 @@ const QByteArray defaultListFile = "Blue ice\r\nIce cream\r\nIcecream\r\nBanana 
 // How the default phrases look under a few words; phrases not listed stay plain.
 const QMap<QString, QStringList> defaultMarks = {
     {QStringLiteral("blueberry"),
-     {QStringLiteral("Banana [blueberry] split"), QStringLiteral("[Blueberry] icecream"),
-      QStringLiteral("Best pie is [blueberry]"), QStringLiteral("[blueberry] is very blue ")}},
+        {QStringLiteral("Banana [blueberry] split"), QStringLiteral("[Blueberry] icecream"),
+            QStringLiteral("Best pie is [blueberry]"), QStringLiteral("[blueberry] is very blue ")}},
     // The first occurrence counts: 'very' in 'Very ripe' and, past 'blueberry', in 'is very blue'.
     {QStringLiteral("very"),
-     {QStringLiteral("[Very] ripe banana"), QStringLiteral("Today I'm [very] blue."),
-      QStringLiteral("blueberry is [very] blue ")}},
+        {QStringLiteral("[Very] ripe banana"), QStringLiteral("Today I'm [very] blue."),
+            QStringLiteral("blueberry is [very] blue ")}},
     // Not inside 'Icecream' or 'icecream': no delimiter after it.
     {QStringLiteral("ice"), {QStringLiteral("Blue [ice]"), QStringLiteral("[Ice] cream")}},
 };
@@ -138,7 +136,7 @@ QString readColumns(const QImage &shot, const QRect &viewport, GridRead &read, i
 // Reads every cell against the looks it may have; names the nearest other
 // look when a cell shows none of them.
 QString readCells(const QImage &shot, const QRect &viewport, const QList<CellLook> &looks,
-                  const QList<CellLook> &others, GridRead &read)
+    const QList<CellLook> &others, GridRead &read)
 {
     read.cells.clear();
     for (int c = 0; c < columns; ++c) {
@@ -158,19 +156,23 @@ QString readCells(const QImage &shot, const QRect &viewport, const QList<CellLoo
             };
             int best;
             const CellLook found = nearest(looks, best);
-            if (best <= 3) {
+            if (best == 0) {
                 read.cells << found;
                 continue;
             }
             int otherBest;
-            const CellLook other = nearest(others + looks, otherBest);
-            if (otherBest > 3)
+            QList<CellLook> plain {CellLook()};
+            for (const CellLook &l : looks)
+                plain << CellLook::parse(l.phrase());
+            const CellLook other = nearest(others + looks + plain, otherBest);
+            if (otherBest > 0)
                 return QStringLiteral("%1 shows none of the phrases as they should look (nearest: %2, %3 pixels off)")
                     .arg(cellName(c, r), found.describe())
                     .arg(best);
             for (const CellLook &l : looks)
                 if (l.phrase() == other.phrase())
-                    return QStringLiteral("%1 shows %2; it should show %3").arg(cellName(c, r), other.describe(), l.describe());
+                    return QStringLiteral("%1 shows %2; it should show %3")
+                        .arg(cellName(c, r), other.describe(), l.describe());
             return QStringLiteral("%1 shows %2, which it should not show at all").arg(cellName(c, r), other.describe());
         }
     }
@@ -260,9 +262,16 @@ class EndToEnd : public QObject {
     QPoint centreOf(const QRect &client) const { return onScreen(client).center(); }
     QRect viewport() const { return onScreen(gridRect).adjusted(gridFrame, gridFrame, -gridFrame, -gridFrame); }
 
+    // Fails the test; the last screenshot is kept for a look at what was shown.
     void fail(const QString &what)
     {
-        const QString where = lastShot.isNull() ? QString() : QStringLiteral(" [screen: %1]").arg(keepScreenshot(lastShot, QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-') + QString::fromLatin1(QTest::currentDataTag() ? QTest::currentDataTag() : "")));
+        QString where;
+        if (!lastShot.isNull()) {
+            const char *tag = QTest::currentDataTag();
+            const QString name = QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-') +
+                QString::fromLatin1(tag ? tag : "");
+            where = QStringLiteral(" [screen: %1]").arg(keepScreenshot(lastShot, name));
+        }
         QFAIL(qPrintable(what + where));
     }
 
@@ -281,10 +290,11 @@ class EndToEnd : public QObject {
             CHECK(desk->focus(main), QStringLiteral("the window cannot take the keyboard focus"));
     }
 
-    // Waits until the grid shows only these looks (and, when given, these
-    // column widths); what it read is left in read.
-    void expectGrid(const QList<CellLook> &looks, GridRead &read,
-                    const std::function<QString(const GridRead &)> &more = {}, int timeoutMs = 10000)
+    // Waits until the grid shows only these looks (and passes the further
+    // check, when given); what it read is left in read. The moment starts
+    // the failure message: "after Enter, cell (column 0, row 2) shows ...".
+    void expectGrid(const QString &moment, const QList<CellLook> &looks, GridRead &read,
+        const std::function<QString(const GridRead &)> &more = {}, int timeoutMs = 10000)
     {
         const QList<CellLook> others = everyDefaultLook();
         const QString why = Desktop::poll(
@@ -301,14 +311,14 @@ class EndToEnd : public QObject {
             },
             timeoutMs);
         if (!why.isEmpty())
-            fail(why);
+            fail(moment + QStringLiteral(", ") + why);
     }
 
     // The grid after start-up: filled, the default word applied, and the
     // columns widened to it.
-    void expectStartedGrid(GridRead &read)
+    void expectStartedGrid(GridRead &read, const QString &moment = QStringLiteral("at start-up"))
     {
-        expectGrid(defaultLooks(QStringLiteral("blueberry")), read, [](const GridRead &g) {
+        expectGrid(moment, defaultLooks(QStringLiteral("blueberry")), read, [](const GridRead &g) {
             return checkWidths(g, filledWidths(g), QStringLiteral("to fit its plain and highlighted text"));
         });
     }
@@ -326,21 +336,35 @@ class EndToEnd : public QObject {
             fail(QStringLiteral("the highlight box should hold '%1': %2").arg(word, complaint));
     }
 
-    // A message box: shown under its title with this text, then answered by
-    // a click on one of its buttons.
+    // A message box: shown under its title with this text (and, when asked,
+    // these buttons as Qt draws them), then answered by a click on a button.
     void answerBox(const QString &title, QMessageBox::Icon icon, const QString &text, const QStringList &buttons,
-                   const QString &answer)
+        const QString &answer, bool checkButtons)
     {
         Window box;
         CHECK(desk->waitForWindow(title, box), QStringLiteral("no box titled \"%1\"").arg(title));
         const BoxLook look = referenceBox(icon, text, buttons);
         QVERIFY(!look.label.isNull() && look.buttons.size() == buttons.size());
+        // No button under the pointer: it would be drawn hovered.
+        CHECK(desk->movePointer(QPoint(0, 0)), QStringLiteral("cannot move the pointer"));
         lastShot = desk->screenshot();
-        if (differingPixels(lastShot, box.geometry.topLeft() + look.labelRect.topLeft(), look.label) > 3)
+        const QPoint origin = box.geometry.topLeft();
+        // The button row may sit a pixel or two lower: buttons from the
+        // desktop's theme are a little taller.
+        if (differingPixelsNear(lastShot, origin + look.labelRect.topLeft(), look.label, 2) > 0)
             return fail(QStringLiteral("the \"%1\" box does not show the text \"%2\"").arg(title, text));
+        // Buttons by their text only: the default and focused one is shaded
+        // by the desktop's state.
+        for (int i = 0; checkButtons && i < buttons.size(); ++i) {
+            const QRect inner = look.buttons[i].adjusted(3, 3, -3, -3);
+            if (differingInkNear(lastShot, origin + inner.topLeft(),
+                    look.buttonImages[i].copy(inner.translated(-look.buttons[i].topLeft())), 2) > 0)
+                return fail(QStringLiteral("the \"%1\" box does not show the buttons %2 from left to right")
+                                .arg(title, buttons.join(QStringLiteral(", ")).remove(QLatin1Char('&'))));
+        }
         CHECK(desk->focus(box), QStringLiteral("the box cannot take the keyboard focus"));
-        CHECK(desk->click(box.geometry.topLeft() + look.buttons[buttons.indexOf(answer)].center()),
-           QStringLiteral("cannot click %1").arg(answer));
+        CHECK(desk->click(origin + look.buttons[buttons.indexOf(answer)].center()),
+            QStringLiteral("cannot click %1").arg(answer));
         CHECK(desk->waitForNoWindow(title), QStringLiteral("the box stayed after %1").arg(answer));
     }
 
@@ -363,8 +387,9 @@ class EndToEnd : public QObject {
             if (!f.open(QIODevice::ReadOnly))
                 return QStringLiteral("no file %1 was written").arg(path);
             found = f.readAll();
-            return found == bytes ? QString()
-                                  : QStringLiteral("%1 holds \"%2\" instead of \"%3\"").arg(path, quoted(found), quoted(bytes));
+            return found == bytes
+                ? QString()
+                : QStringLiteral("%1 holds \"%2\" instead of \"%3\"").arg(path, quoted(found), quoted(bytes));
         });
         if (!why.isEmpty())
             fail(why);
@@ -378,10 +403,9 @@ class EndToEnd : public QObject {
         CHECK(desk->click(list.center()), QStringLiteral("cannot click into the phrase list"));
         CHECK(desk->key(QStringLiteral("ctrl+End")), QStringLiteral("cannot press Ctrl+End"));
         CHECK(desk->type(QStringLiteral("Extra line")), QStringLiteral("cannot type into the phrase list"));
-        // Typed keys pass through the server's input queue, a close request
-        // does not: it could overtake the last keys. So wait until the list
-        // shows the typing and has stopped changing (the caret blinks every
-        // half second; two shots a little apart usually agree).
+        // The close request must come after the edit, as it would from a
+        // user: wait until the list shows the typing and has stopped changing
+        // (the caret blinks every half second; two shots apart usually agree).
         QImage previous;
         const QString why = Desktop::poll([&] {
             lastShot = desk->screenshot();
@@ -428,20 +452,26 @@ private slots:
     void startupShowsFilledGridWithDefaultWord()
     {
         STEP(launch(false));
-        QCOMPARE(main.name, caption);
+        QVERIFY2(main.name == caption, qPrintable(QStringLiteral("the window's caption is \"%1\"").arg(main.name)));
         const QSize client(px(1260), px(723));
         const QRect centred(QPoint((screenWidth - client.width()) / 2, (screenHeight - client.height()) / 2), client);
         QVERIFY2(main.geometry == centred,
-                 qPrintable(QStringLiteral("the window is at %1,%2 %3x%4, not centred at %5,%6 %7x%8")
-                                .arg(main.geometry.x()).arg(main.geometry.y()).arg(main.geometry.width())
-                                .arg(main.geometry.height()).arg(centred.x()).arg(centred.y())
-                                .arg(centred.width()).arg(centred.height())));
+            qPrintable(QStringLiteral("the window is at %1,%2 %3x%4, not centred at %5,%6 %7x%8")
+                           .arg(main.geometry.x())
+                           .arg(main.geometry.y())
+                           .arg(main.geometry.width())
+                           .arg(main.geometry.height())
+                           .arg(centred.x())
+                           .arg(centred.y())
+                           .arg(centred.width())
+                           .arg(centred.height())));
 
         // Shown without the focus, the window waits with an empty grid.
         GridRead read;
         QThread::msleep(300);
-        STEP(expectGrid({CellLook()}, read, [](const GridRead &g) {
-            return checkWidths(g, {initialColWidth, initialColWidth}, QStringLiteral("before the window had the focus"));
+        STEP(expectGrid(QStringLiteral("before the window had the focus"), {CellLook()}, read, [](const GridRead &g) {
+            return checkWidths(
+                g, {initialColWidth, initialColWidth}, QStringLiteral("before the window had the focus"));
         }));
 
         CHECK(desk->focus(main), QStringLiteral("the window cannot take the keyboard focus"));
@@ -471,18 +501,17 @@ private slots:
             return false;
         };
         for (int tries = 0; !(changes(QStringLiteral("blueberry"), QStringLiteral("very")) &&
-                              changes(QStringLiteral("very"), QStringLiteral("ice")) && holdsIceInsideWord());
+                 changes(QStringLiteral("very"), QStringLiteral("ice")) && holdsIceInsideWord());
              ++tries) {
             QVERIFY2(tries < 30, "thirty refills never showed the phrases this test needs");
             CHECK(desk->click(centreOf(refillRect)), QStringLiteral("cannot click the refill button"));
             QThread::msleep(300); // a refill takes milliseconds; read what it left
-            STEP(expectStartedGrid(read));
+            STEP(expectStartedGrid(read, QStringLiteral("after a refill")));
         }
         const QStringList phrases = read.phrases();
         auto samePhrases = [&](const QString &when) {
             return [phrases, when](const GridRead &g) {
-                return g.phrases() == phrases ? QString()
-                                              : QStringLiteral("the grid's phrases changed %1").arg(when);
+                return g.phrases() == phrases ? QString() : QStringLiteral("the grid's phrases changed %1").arg(when);
             };
         };
 
@@ -492,10 +521,12 @@ private slots:
         CHECK(desk->key(QStringLiteral("ctrl+a")), QStringLiteral("cannot select the highlight box's text"));
         CHECK(desk->type(QStringLiteral("very")), QStringLiteral("cannot type into the highlight box"));
         CHECK(desk->key(QStringLiteral("Return")), QStringLiteral("cannot press Enter"));
-        STEP(expectGrid(defaultLooks(QStringLiteral("very")), read, [&](const GridRead &g) {
-            QString why = samePhrases(QStringLiteral("on Enter"))(g);
-            return why.isEmpty() ? checkWidths(g, widenedWidths(widths, g), QStringLiteral("widened for 'very'")) : why;
-        }));
+        STEP(expectGrid(QStringLiteral("after 'very' and Enter"), defaultLooks(QStringLiteral("very")), read,
+            [&](const GridRead &g) {
+                QString why = samePhrases(QStringLiteral("on Enter"))(g);
+                return why.isEmpty() ? checkWidths(g, widenedWidths(widths, g), QStringLiteral("widened for 'very'"))
+                                     : why;
+            }));
 
         // Typing alone applies nothing; the focus stayed in the box.
         widths = read.width;
@@ -503,14 +534,17 @@ private slots:
         CHECK(desk->type(QStringLiteral("ice")), QStringLiteral("cannot type into the highlight box"));
         STEP(expectWordBox(QStringLiteral("ice")));
         QThread::msleep(300);
-        STEP(expectGrid(defaultLooks(QStringLiteral("very")), read, samePhrases(QStringLiteral("while typing")), 0));
+        STEP(expectGrid(QStringLiteral("with 'ice' typed but not applied"), defaultLooks(QStringLiteral("very")), read,
+            samePhrases(QStringLiteral("while typing")), 0));
 
         // A click into the box applies what it holds.
         CHECK(desk->click(centreOf(wordBoxRect)), QStringLiteral("cannot click into the highlight box"));
-        STEP(expectGrid(defaultLooks(QStringLiteral("ice")), read, [&](const GridRead &g) {
-            QString why = samePhrases(QStringLiteral("on a click in the highlight box"))(g);
-            return why.isEmpty() ? checkWidths(g, widenedWidths(widths, g), QStringLiteral("widened for 'ice'")) : why;
-        }));
+        STEP(expectGrid(QStringLiteral("after a click into the highlight box"), defaultLooks(QStringLiteral("ice")),
+            read, [&](const GridRead &g) {
+                QString why = samePhrases(QStringLiteral("on a click in the highlight box"))(g);
+                return why.isEmpty() ? checkWidths(g, widenedWidths(widths, g), QStringLiteral("widened for 'ice'"))
+                                     : why;
+            }));
     }
 
     void loadTakesFirstWordOfTopLeftCell_data()
@@ -518,7 +552,8 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("look");
         QTest::addColumn<QString>("word");
-        QTest::newRow("one-line") << QByteArray("Blue ice\r\n") << QStringLiteral("[Blue] ice") << QStringLiteral("Blue");
+        QTest::newRow("one-line") << QByteArray("Blue ice\r\n") << QStringLiteral("[Blue] ice")
+                                  << QStringLiteral("Blue");
         QTest::newRow("leading-delimiters-lone-lf")
             << QByteArray(" Yes! no!\n") << QStringLiteral(" [Yes]! no!") << QStringLiteral("Yes");
     }
@@ -541,7 +576,7 @@ private slots:
         STEP(chooseFile(QStringLiteral("Load Plrase list"), path));
         CHECK(desk->focus(main), QStringLiteral("the window cannot take the focus back"));
         const CellLook loaded = CellLook::parse(look);
-        STEP(expectGrid({loaded}, read, [&](const GridRead &g) {
+        STEP(expectGrid(QStringLiteral("after the load"), {loaded}, read, [&](const GridRead &g) {
             const int need = std::max(loaded.plainNeed(), loaded.highlightNeed());
             return checkWidths(g, {need, need}, QStringLiteral("to fit the loaded phrase,"));
         }));
@@ -559,8 +594,8 @@ private slots:
         CHECK(desk->click(centreOf(loadRect)), QStringLiteral("cannot click the load button"));
         STEP(chooseFile(QStringLiteral("Load Plrase list"), path));
         STEP(answerBox(QStringLiteral("Quorvel"), QMessageBox::Critical,
-                       QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path),
-                       {QStringLiteral("OK")}, QStringLiteral("OK")));
+            QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path), {QStringLiteral("OK")},
+            QStringLiteral("OK"), false));
         CHECK(desk->focus(main), QStringLiteral("the window cannot take the focus back"));
 
         QThread::msleep(300);
@@ -568,15 +603,15 @@ private slots:
         const struct {
             QRect area;
             const char *name;
-        } unchanged[] = {{gridRect, "grid"},
-                         {wordBoxRect, "highlight box"},
-                         // Its text; the scroll bars may repaint in another hover state.
-                         {phraseListRect.adjusted(0, 0, -20, -20), "phrase list"}};
+        } unchanged[] = {{gridRect, "grid"}, {wordBoxRect, "highlight box"},
+            // Its text; the scroll bars may repaint in another hover state.
+            {phraseListRect.adjusted(0, 0, -20, -20), "phrase list"}};
         for (const auto &part : unchanged) {
             const QRect area = onScreen(part.area);
             if (lastShot.copy(area) != before.copy(area))
-                return fail(QStringLiteral("the %1 changed after the failed load [before: %2]")
-                                .arg(QLatin1String(part.name), keepScreenshot(before, QStringLiteral("before-failed-load"))));
+                return fail(
+                    QStringLiteral("the %1 changed after the failed load [before: %2]")
+                        .arg(QLatin1String(part.name), keepScreenshot(before, QStringLiteral("before-failed-load"))));
         }
         QVERIFY2(desk->windows().size() == 1, "another window is still open after the error box");
     }
@@ -620,7 +655,7 @@ private slots:
         const QString question = QStringLiteral("Save phrase list first?");
         const QStringList buttons = {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")};
         CHECK(desk->requestClose(main), QStringLiteral("cannot ask the window to close"));
-        STEP(answerBox(QStringLiteral("Confirm"), QMessageBox::Question, question, buttons, answer));
+        STEP(answerBox(QStringLiteral("Confirm"), QMessageBox::Question, question, buttons, answer, true));
 
         if (answer == QLatin1String("Cancel")) {
             QThread::msleep(500);
@@ -631,7 +666,8 @@ private slots:
             QVERIFY2(shown, "the window closed after Cancel");
             // The edits still count: the next close asks again.
             CHECK(desk->requestClose(main), QStringLiteral("cannot ask the window to close"));
-            STEP(answerBox(QStringLiteral("Confirm"), QMessageBox::Question, question, buttons, QStringLiteral("Cancel")));
+            STEP(answerBox(
+                QStringLiteral("Confirm"), QMessageBox::Question, question, buttons, QStringLiteral("Cancel"), true));
         } else if (answer == QLatin1String("&No")) {
             STEP(expectExit(QStringLiteral("after No")));
         } else {
@@ -655,16 +691,20 @@ private slots:
         const CellLook typedLook = CellLook::parse(typed);
         const int need = typedLook.plainNeed();
         QVERIFY(need > before[0]);
-        CHECK(desk->click(viewport().topLeft() + QPoint(read.left[0] + read.width[0] / 2, 2 * (rowHeight + gridLine) + 12)),
-           QStringLiteral("cannot click the cell"));
+        CHECK(desk->click(
+                  viewport().topLeft() + QPoint(read.left[0] + read.width[0] / 2, 2 * (rowHeight + gridLine) + 12)),
+            QStringLiteral("cannot click the cell"));
         CHECK(desk->type(typed), QStringLiteral("cannot type into the cell"));
 
         const QString why = Desktop::poll([&] {
             lastShot = desk->screenshot();
             QString complaint = readColumns(lastShot, viewport(), read);
             if (complaint.isEmpty() && read.width[0] != need)
-                complaint = QStringLiteral("column 0 is %1 pixels wide while '%2' is typed into it; it should widen to %3")
-                                .arg(read.width[0]).arg(typed).arg(need);
+                complaint =
+                    QStringLiteral("column 0 is %1 pixels wide while '%2' is typed into it; it should widen to %3")
+                        .arg(read.width[0])
+                        .arg(typed)
+                        .arg(need);
             if (complaint.isEmpty() && read.width[1] != before[1])
                 complaint = QStringLiteral("column 1 changed from %1 to %2 pixels").arg(before[1]).arg(read.width[1]);
             return complaint;
@@ -676,10 +716,10 @@ private slots:
         CHECK(desk->key(QStringLiteral("Return")), QStringLiteral("cannot press Enter"));
         QList<CellLook> looks = defaultLooks(QStringLiteral("blueberry"));
         looks << typedLook;
-        STEP(expectGrid(looks, read, [&](const GridRead &g) {
+        STEP(expectGrid(QStringLiteral("after Enter in the cell"), looks, read, [&](const GridRead &g) {
             if (!sameLook(g.at(0, 2), typedLook))
                 return cellName(0, 2) + QStringLiteral(" shows ") + g.at(0, 2).describe() +
-                       QStringLiteral(" instead of the typed text");
+                    QStringLiteral(" instead of the typed text");
             return checkWidths(g, {need, before[1]}, QStringLiteral("after typing,"));
         }));
     }
