@@ -375,7 +375,13 @@ bool Desktop::waitForExit(int timeoutMs, int &exitCode)
     return true;
 }
 
-QString Desktop::programOutput() { return QString::fromLocal8Bit(program.readAll()); }
+QString Desktop::programOutput()
+{
+    // Nothing reads the pipe between calls: take what is waiting now.
+    if (program.state() == QProcess::Running)
+        program.waitForReadyRead(100);
+    return QString::fromLocal8Bit(program.readAll());
+}
 
 QString Desktop::poll(const std::function<QString()> &check, int timeoutMs)
 {
