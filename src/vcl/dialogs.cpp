@@ -1,0 +1,227 @@
+#include "vcl/dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "vcl/application.h"
+#include "vcl/text.h"
+
+namespace vcl {
+
+namespace {
+
+// The offscreen and minimal platforms have no file dialog of their own, and
+// tests must be able to reach into the dialog's widgets.
+bool nativeDialogsWanted()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+QWidget *boxParent(QWidget *preferred)
+{
+    if (preferred)
+        return preferred;
+    if (QWidget *w = QApplication::activeModalWidget())
+        return w;
+    if (QWidget *w = QApplication::activeWindow())
+        return w;
+    return Application ? Application->MainForm() : nullptr;
+}
+
+} // namespace
+
+TOpenDialog::TOpenDialog(QWidget *owner) : QObject(owner), owner(owner) {}
+
+void TOpenDialog::SetFilter(const std::string &filter)
+{
+    nameFilters.clear();
+    descriptions.clear();
+    const QStringList parts = toQt(filter).split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString &p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString pattern = p.trimmed();
+            // "*.*" means every file, but Qt's matcher wants a dot in the name.
+            patterns << (pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern);
+        }
+        if (patterns.isEmpty())
+            patterns << QStringLiteral("*");
+        // Qt takes the patterns from the last parentheses, and with the details
+        // hidden shows what stands before them: the description, unparsed
+        // (it may hold parentheses of its own, "All files (*,*)").
+        descriptions << parts[i];
+        nameFilters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    filterIndex = 1;
+}
+
+void TOpenDialog::prepare(QFileDialog &dialog) const
+{
+    QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
+    if (saving())
+        options |= QFileDialog::DontConfirmOverwrite;
+    if (!nativeDialogsWanted())
+        options |= QFileDialog::DontUseNativeDialog;
+    dialog.setOptions(options);
+    dialog.setAcceptMode(saving() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // A missing file is returned too: opening it reports the error.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!title.empty())
+        dialog.setWindowTitle(toQt(title));
+    dialog.setDefaultSuffix(toQt(defaultExt));
+
+    // The filter before the name: in a save dialog, selecting a filter
+    // rewrites the extension of the name shown.
+    if (!nameFilters.isEmpty()) {
+        dialog.setNameFilters(nameFilters);
+        if (filterIndex >= 1 && filterIndex <= nameFilters.size())
+            dialog.selectNameFilter(nameFilters[filterIndex - 1]);
+    }
+
+    const QString proposed = QDir::fromNativeSeparators(toQt(fileName));
+    const QFileInfo info(proposed);
+    if (proposed.contains(QLatin1Char('/')))
+        dialog.setDirectory(info.path());   // "/" and "C:/" stay roots
+    else if (!initialDir.empty())
+        dialog.setDirectory(QDir::fromNativeSeparators(toQt(initialDir)));
+    if (!info.fileName().isEmpty())
+        dialog.selectFile(info.fileName());
+}
+
+bool TOpenDialog::Execute()
+{
+    QFileDialog dialog(boxParent(owner));
+    prepare(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return false;
+    fileName = fromQt(QDir::toNativeSeparators(QFileInfo(chosen.first()).absoluteFilePath()));
+    // Qt's own dialog answers with the description shown, native ones with
+    // the whole entry.
+    const QString selected = dialog.selectedNameFilter();
+    qsizetype entry = nameFilters.indexOf(selected);
+    for (qsizetype i = 0; entry < 0 && i < descriptions.size(); ++i)
+        if (descriptions[i].simplified() == selected)
+            entry = i;
+    if (entry >= 0)
+        filterIndex = int(entry) + 1;
+    return true;
+}
+
+namespace {
+
+// QMessageBox centres itself on its parent; the box belongs in the middle of
+// the screen.
+class MessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *e) override
+    {
+        QMessageBox::showEvent(e);
+        if (e->spontaneous())
+            return;
+        QScreen *s = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+        if (!s)
+            return;
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
+};
+
+std::string titleFor(TMsgDlgType type)
+{
+    switch (type) {
+    case TMsgDlgType::mtWarning: return "Warning";
+    case TMsgDlgType::mtError: return "Error";
+    case TMsgDlgType::mtInformation: return "Information";
+    case TMsgDlgType::mtConfirmation: return "Confirm";
+    case TMsgDlgType::mtCustom: break;
+    }
+    return Application ? Application->Title() : fromQt(QApplication::applicationName());
+}
+
+QMessageBox::Icon iconFor(TMsgDlgType type)
+{
+    switch (type) {
+    case TMsgDlgType::mtWarning: return QMessageBox::Warning;
+    case TMsgDlgType::mtError: return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation: return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
+    case TMsgDlgType::mtCustom: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct BoxButton {
+    TMsgDlgBtn button;
+    const char *text;
+    int result;
+};
+// Left to right, indexed by the button.
+constexpr BoxButton boxButtons[] = {
+    {TMsgDlgBtn::mbYes, "&Yes", mrYes},
+    {TMsgDlgBtn::mbNo, "&No", mrNo},
+    {TMsgDlgBtn::mbOK, "OK", mrOk},
+    {TMsgDlgBtn::mbCancel, "Cancel", mrCancel},
+};
+static_assert([] {
+    for (size_t i = 0; i < std::size(boxButtons); ++i)
+        if (size_t(boxButtons[i].button) != i)
+            return false;
+    return true;
+}());
+
+} // namespace
+
+int MessageDlg(const std::string &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx)
+{
+    (void)HelpCtx;
+    if (Buttons.empty())
+        Buttons = TMsgDlgBtn::mbOK;
+
+    MessageBox box(iconFor(DlgType), toQt(titleFor(DlgType)), toQt(Msg), QMessageBox::NoButton,
+                   boxParent(nullptr));
+    box.setTextFormat(Qt::PlainText);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    box.setOption(QMessageBox::Option::DontUseNativeDialog);
+#endif
+
+    QPushButton *buttons[std::size(boxButtons)] = {};
+    for (size_t i = 0; i < std::size(boxButtons); ++i) {
+        if (!Buttons.contains(boxButtons[i].button))
+            continue;
+        // One role for all: the button box sorts by role, differently on each
+        // platform, and keeps the order of adding within a role.
+        buttons[i] = box.addButton(QString::fromLatin1(boxButtons[i].text), QMessageBox::ActionRole);
+    }
+    auto buttonFor = [&](TMsgDlgBtn b) { return buttons[size_t(b)]; };
+    auto firstOf = [&](std::initializer_list<TMsgDlgBtn> order) -> QPushButton * {
+        for (TMsgDlgBtn b : order)
+            if (QPushButton *p = buttonFor(b))
+                return p;
+        return nullptr;
+    };
+    box.setDefaultButton(firstOf({TMsgDlgBtn::mbOK, TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}));
+    box.setEscapeButton(firstOf({TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbYes}));
+
+    box.exec();
+    QAbstractButton *clicked = box.clickedButton();
+    for (size_t i = 0; i < std::size(boxButtons); ++i)
+        if (clicked && clicked == buttons[i])
+            return boxButtons[i].result;
+    return mrCancel;
+}
+
+} // namespace vcl

@@ -1,0 +1,97 @@
+// The file-open and file-save dialogs and the message box the window asks
+// its questions with.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <initializer_list>
+#include <string>
+
+class QWidget;
+class QFileDialog;
+
+namespace vcl {
+
+// Shows the system's file dialog (Qt's own one where there is none, and under
+// the offscreen platform). Settings apply from the next opening on.
+class TOpenDialog : public QObject {
+    Q_OBJECT
+public:
+    explicit TOpenDialog(QWidget *owner);
+
+    // Modal; true when a file was confirmed. Neither the file nor its folder
+    // has to exist: whoever opens or creates it reports what is wrong.
+    bool Execute();
+
+    // Full path of the file last chosen (system separators).
+    std::string FileName() const { return fileName; }
+    // The name proposed at the next opening; with a folder, that folder is
+    // where the dialog opens.
+    void SetFileName(const std::string &name) { fileName = name; }
+    void SetTitle(const std::string &title) { this->title = title; }
+    // "desc|pattern|desc|pattern"; patterns within an entry are separated by ';'.
+    void SetFilter(const std::string &filter);
+    // Added to a name typed without an extension; "txt", no dot.
+    void SetDefaultExt(const std::string &ext) { defaultExt = ext; }
+    // Where the dialog opens when the proposed name carries no folder.
+    void SetInitialDir(const std::string &dir) { initialDir = dir; }
+    // 1-based entry of the filter selected when the dialog was last confirmed.
+    int FilterIndex() const { return filterIndex; }
+
+protected:
+    virtual bool saving() const { return false; }
+
+private:
+    void prepare(QFileDialog &dialog) const;
+
+    QWidget *owner;
+    std::string fileName;
+    std::string title;
+    std::string defaultExt;
+    std::string initialDir;
+    // Qt's form of each filter entry, "desc (patterns)", shown as "desc".
+    QStringList nameFilters;
+    QStringList descriptions;
+    int filterIndex = 1;
+};
+
+// The same, choosing a file to write; no question when it already exists.
+class TSaveDialog : public TOpenDialog {
+    Q_OBJECT
+public:
+    using TOpenDialog::TOpenDialog;
+
+protected:
+    bool saving() const override { return true; }
+};
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum class TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel };
+
+// A set of message box buttons: {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}.
+class TMsgDlgButtons {
+public:
+    constexpr TMsgDlgButtons() = default;
+    constexpr TMsgDlgButtons(TMsgDlgBtn button) : bits(bit(button)) {}
+    constexpr TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons)
+    {
+        for (TMsgDlgBtn b : buttons)
+            bits |= bit(b);
+    }
+    constexpr bool contains(TMsgDlgBtn button) const { return bits & bit(button); }
+    constexpr bool empty() const { return bits == 0; }
+
+private:
+    static constexpr unsigned bit(TMsgDlgBtn button) { return 1u << unsigned(button); }
+    unsigned bits = 0;
+};
+
+inline constexpr int mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7;
+
+// Modal box centred on the screen; buttons always in the order Yes, No, OK,
+// Cancel. Returns the result of the button pressed; Escape and the title-bar
+// close answer Cancel (No, then OK, when there is no Cancel). HelpCtx is not
+// used: the program has no help.
+int MessageDlg(const std::string &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
+
+} // namespace vcl
