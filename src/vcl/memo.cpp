@@ -1,1 +1,480 @@
 #include "vcl/memo.h"
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "vcl/exception.h"
+#include "vcl/text.h"
+
+namespace vcl {
+
+namespace {
+
+// The box listens for changes only as they are about to happen: QScintilla
+// answers every completed insertion or deletion with a count of the
+// characters before it, which costs a keystroke near the end of a large list
+// a tenth of a second.
+constexpr int changeEvents = QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
+
+// Latin-1's second control block (0x80-0x9F) has no glyphs: shown as marks
+// like the first block's, so that no byte of the text is invisible.
+constexpr const char *c1Names[32] = {
+    "PAD", "HOP", "BPH", "NBH", "IND", "NEL", "SSA", "ESA", "HTS", "HTJ", "VTS",
+    "PLD", "PLU", "RI",  "SS2", "SS3", "DCS", "PU1", "PU2", "STS", "CCH", "MW",
+    "SPA", "EPA", "SOS", "SGCI", "SCI", "CSI", "ST", "OSC", "PM",  "APC",
+};
+
+// Free bytes left after a text that is put into the box.
+constexpr size_t typingRoom = 64 * 1024;
+
+// Editor commands a plain text box does not have; a stray Ctrl+L or Ctrl+U
+// would otherwise delete a line or change its case.
+constexpr QsciCommand::Command editorOnlyCommands[] = {
+    QsciCommand::LineDelete,          QsciCommand::LineCut,
+    QsciCommand::LineCopy,            QsciCommand::LineTranspose,
+    QsciCommand::LineDuplicate,       QsciCommand::SelectionDuplicate,
+    QsciCommand::MoveSelectedLinesUp, QsciCommand::MoveSelectedLinesDown,
+    QsciCommand::SelectionLowerCase,  QsciCommand::SelectionUpperCase,
+    QsciCommand::ZoomIn,              QsciCommand::ZoomOut,
+    QsciCommand::ReverseLines,
+};
+
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+// The system's reason as the error texts show it, without a full stop: the
+// error box adds one.
+std::string withoutFullStop(std::string reason)
+{
+    while (!reason.empty() && reason.back() == '.')
+        reason.pop_back();
+    return reason;
+}
+
+std::string systemReason(int error) { return withoutFullStop(std::strerror(error)); }
+
+// Whether this process may write the existing file at path.
+bool mayWrite(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    // With the effective user's rights, as opening the file would use them.
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+#else
+    return QFileInfo(path).isWritable();
+#endif
+}
+
+// The file's full path as the error texts show it.
+std::string fullPath(const QString &path) { return fromQt(QFileInfo(path).absoluteFilePath()); }
+
+EFOpenError openError(const QString &path, const std::string &reason)
+{
+    return EFOpenError("Cannot open file \"" + fullPath(path) + "\". " + reason);
+}
+
+EFCreateError createError(const QString &path, const std::string &reason)
+{
+    return EFCreateError("Cannot create file \"" + fullPath(path) + "\". " + reason);
+}
+
+EOutOfResources tooLarge() { return EOutOfResources("Text exceeds memo capacity"); }
+
+struct Buffer {
+    std::unique_ptr<char[]> bytes;   // new char[n] leaves pages untouched until written
+    size_t size = 0;
+};
+
+// The whole file in one read; a file whose size the system does not know
+// (a pipe, a pseudo-file) is read until its end.
+Buffer readAll(QFile &file, size_t expected, size_t capacity)
+{
+    // One byte more than the file holds shows its end without a regrowth.
+    size_t room = expected + 1;
+    Buffer buffer{std::unique_ptr<char[]>(new char[room]), 0};
+    for (;;) {
+        if (buffer.size == room) {
+            if (buffer.size > capacity)
+                throw tooLarge();
+            const size_t larger = std::max<size_t>(room * 2, 64 * 1024);
+            std::unique_ptr<char[]> grown(new char[larger]);
+            std::memcpy(grown.get(), buffer.bytes.get(), buffer.size);
+            buffer.bytes = std::move(grown);
+            room = larger;
+        }
+        const qint64 n = file.read(buffer.bytes.get() + buffer.size, qint64(room - buffer.size));
+        if (n < 0)
+            throw Exception("Stream read error");
+        if (n == 0)
+            return buffer;
+        buffer.size += size_t(n);
+        if (buffer.size > capacity)
+            throw tooLarge();
+    }
+}
+
+struct Normalised {
+    std::unique_ptr<char[]> owned;   // empty when the text is a prefix of the input
+    const char *data;
+    size_t size;
+};
+
+// The end of the run of bytes from i on that need no look (all above CR);
+// eight are tested at a time.
+size_t ordinaryRun(const char *p, size_t i, size_t n)
+{
+    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    while (i + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (((w - ones * ('\r' + 1)) & ~w & highs) != 0)   // some byte is CR or below
+            break;
+        i += 8;
+    }
+    while (i < n && static_cast<unsigned char>(p[i]) > '\r')
+        ++i;
+    return i;
+}
+
+// Every line break (CR LF, lone CR, lone LF) becomes CR LF and the first zero
+// byte ends the text, in one pass. Text that already has CR LF only is not
+// copied at all, so the common file costs no second buffer.
+Normalised normaliseLineBreaks(const char *in, size_t n)
+{
+    size_t i = 0;
+    for (;;) {
+        i = ordinaryRun(in, i, n);
+        if (i == n)
+            return {nullptr, in, n};
+        const char c = in[i];
+        if (c == '\0')
+            return {nullptr, in, i};
+        if (c == '\r' && i + 1 < n && in[i + 1] == '\n')
+            i += 2;
+        else if (c == '\r' || c == '\n')
+            break;
+        else
+            ++i;
+    }
+
+    // From here on each byte yields at most two.
+    std::unique_ptr<char[]> out(new char[i + 2 * (n - i)]);
+    std::memcpy(out.get(), in, i);
+    char *o = out.get() + i;
+    for (;;) {
+        const size_t run = ordinaryRun(in, i, n);
+        std::memcpy(o, in + i, run - i);
+        o += run - i;
+        i = run;
+        if (i == n || in[i] == '\0')
+            break;
+        const char c = in[i];
+        if (c == '\r' || c == '\n') {
+            *o++ = '\r';
+            *o++ = '\n';
+            i += (c == '\r' && i + 1 < n && in[i + 1] == '\n') ? 2 : 1;
+        } else {
+            *o++ = c;
+            ++i;
+        }
+    }
+    const char *data = out.get();
+    const size_t size = size_t(o - data);
+    return {std::move(out), data, size};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+int TMemoLines::Count() const
+{
+    const long lines = memo->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    const long lastStart = memo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, lines - 1);
+    const long length = memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    // Scintilla counts the empty line after a final line break; the list does not.
+    return int(lastStart == length ? lines - 1 : lines);
+}
+
+std::string TMemoLines::Get(int i, size_t maxBytes) const
+{
+    if (i < 0 || i >= memo->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT))
+        return {};
+    const long start = memo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, i);
+    const long end = memo->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, i);
+    const size_t n = std::min(size_t(end - start), maxBytes);
+    std::string line(n, '\0');
+    // Copies the range from either side of Scintilla's gap without moving it;
+    // the terminating zero it writes lands on the string's own terminator.
+    if (n > 0)
+        memo->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, start, long(start + n), line.data());
+    return line;
+}
+
+std::string TMemoLines::Text() const { return std::string(memo->bytes()); }
+
+void TMemoLines::SetText(std::string_view text) { memo->replaceText(text.data(), text.size()); }
+
+void TMemoLines::LoadFromFile(const std::string &fileName)
+{
+    BusyCursor busy;
+    const QString path = toQt(fileName);
+
+    if (QFileInfo(path).isDir())
+        throw openError(path, systemReason(EISDIR));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw openError(path, withoutFullStop(fromQt(file.errorString())));
+    // Refused before anything is read into memory.
+    const qint64 size = file.size();
+    if (size < 0 || size_t(size) > memo->capacity)
+        throw tooLarge();
+
+    Buffer raw = readAll(file, size_t(size), memo->capacity);
+    Normalised text = normaliseLineBreaks(raw.bytes.get(), raw.size);
+    if (text.size > memo->capacity)
+        throw tooLarge();
+    if (text.owned)
+        raw.bytes.reset();   // the file's bytes are no longer needed while the box copies
+    memo->replaceText(text.data, text.size);
+}
+
+void TMemoLines::SaveToFile(const std::string &fileName) const
+{
+    BusyCursor busy;
+    const QString path = toQt(fileName);
+    const QFileInfo target(path);
+    if (target.isDir())
+        throw createError(path, systemReason(EISDIR));
+    // The file is replaced by renaming, which a read-only file would not stop:
+    // honour its protection as writing over it would.
+    if (target.exists() && !mayWrite(path))
+        throw createError(path, systemReason(EACCES));
+
+    // Written beside the old file and renamed over it only once complete, so
+    // a failed save leaves the old file whole. QSaveFile gives the new file
+    // the old one's permissions.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) {
+        // Qt's text here is the system's reason for the failed creation.
+        throw createError(path, withoutFullStop(fromQt(out.errorString())));
+    }
+    const std::string_view text = memo->bytes();
+    if (out.write(text.data(), qint64(text.size())) != qint64(text.size()) || !out.commit())
+        throw EWriteError("Stream write error");
+}
+
+// ---------------------------------------------------------------------------
+
+TMemo::TMemo(QWidget *parent) : QsciScintilla(parent)
+{
+    // A document without style bytes: the box shows one style only, and a
+    // large list then costs one byte per character instead of two. The
+    // editor holds the one reference to it from here on.
+    void *document = reinterpret_cast<void *>(
+        SendScintilla(SCI_CREATEDOCUMENT, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE)));
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+
+    // Code page 0: one byte is one character, stored as it is.
+    SendScintilla(SCI_SETCODEPAGE, 0L);
+    SendScintilla(SCI_SETLEXER, long(SCLEX_NULL));
+    SendScintilla(SCI_SETEOLMODE, long(SC_EOL_CRLF));
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1L);
+    SendScintilla(SCI_SETMODEVENTMASK, long(changeEvents));
+
+    for (int margin = 0; margin < 5; ++margin)
+        SendScintilla(SCI_SETMARGINWIDTHN, margin, 0L);
+    SendScintilla(SCI_SETCARETLINEVISIBLE, 0L);
+    SendScintilla(SCI_SETCARETWIDTH, 1L);
+    // The horizontal range follows the widest line shown, as in a text box,
+    // instead of Scintilla's fixed 2000 pixels.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1L);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1L);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+
+    for (int i = 0; i < 32; ++i) {
+        const char byte[2] = {char(0x80 + i), '\0'};
+        SendScintilla(SCI_SETREPRESENTATION, byte, c1Names[i]);
+    }
+    // The soft hyphen would take no room at all, and the caret would seem
+    // stuck on it.
+    SendScintilla(SCI_SETREPRESENTATION, "\xAD", "SHY");
+    for (QsciCommand::Command command : editorOnlyCommands) {
+        if (QsciCommand *c = standardCommands()->find(command)) {
+            c->setKey(0);
+            c->setAlternateKey(0);
+        }
+    }
+
+    textFont = font();
+    textColour = palette().color(QPalette::Text);
+    paperColor = palette().color(QPalette::Base);
+    applyStyle();
+    applyScrollBars();
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this] { noteChange(); });
+}
+
+TMemo::~TMemo() = default;
+
+void TMemo::SetWordWrap(bool on)
+{
+    // Wrapping needs the layout of the lines in view only, never the document's.
+    SendScintilla(SCI_SETLAYOUTCACHE, long(on ? SC_CACHE_PAGE : SC_CACHE_CARET));
+    SendScintilla(SCI_SETWRAPMODE, long(on ? SC_WRAP_WORD : SC_WRAP_NONE));
+    applyScrollBars();
+}
+
+void TMemo::SetScrollBars(bool horizontal, bool vertical)
+{
+    horizontalBar = horizontal;
+    verticalBar = vertical;
+    SendScintilla(SCI_SETHSCROLLBAR, long(horizontal));
+    SendScintilla(SCI_SETVSCROLLBAR, long(vertical));
+    applyScrollBars();
+}
+
+void TMemo::SetColor(const QColor &background)
+{
+    paperColor = background;
+    applyStyle();
+}
+
+void TMemo::SetFont(const QFont &font, const QColor &textColor)
+{
+    textFont = font;
+    textColour = textColor;
+    applyStyle();
+}
+
+bool TMemo::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab move on as in a text box; Scintilla would insert a tab.
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+void TMemo::wheelEvent(QWheelEvent *e)
+{
+    // A text box scrolls with the wheel whatever the modifiers; it never zooms.
+    QsciScintillaBase::wheelEvent(e);
+}
+
+bool TMemo::event(QEvent *e)
+{
+    return announcingChanges([&] { return QsciScintilla::event(e); });
+}
+
+bool TMemo::viewportEvent(QEvent *e)
+{
+    return announcingChanges([&] { return QsciScintilla::viewportEvent(e); });
+}
+
+template <typename Dispatch>
+bool TMemo::announcingChanges(Dispatch dispatch)
+{
+    ++eventDepth;
+    const bool handled = dispatch();
+    --eventDepth;
+    if (eventDepth == 0)
+        announceChange();
+    return handled;
+}
+
+void TMemo::noteChange()
+{
+    if (changePending)
+        return;
+    changePending = true;
+    // A change made outside the box's own events (a context-menu action) is
+    // announced as soon as control is back in the event loop.
+    if (eventDepth == 0)
+        QMetaObject::invokeMethod(this, [this] { announceChange(); }, Qt::QueuedConnection);
+}
+
+void TMemo::announceChange()
+{
+    if (!changePending)
+        return;
+    changePending = false;
+    fire(OnChange, this);
+}
+
+std::string_view TMemo::bytes() const
+{
+    const auto size = size_t(SendScintilla(SCI_GETLENGTH));
+    // Moves Scintilla's gap to the end once; no copy.
+    const auto *data = static_cast<const char *>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return {data, size};
+}
+
+void TMemo::replaceText(const char *data, size_t size)
+{
+    const std::string_view old = bytes();
+    if (old.size() == size && (size == 0 || std::memcmp(old.data(), data, size) == 0)) {
+        // The same text: the box is left as it is, only its history goes.
+        SendScintilla(SCI_EMPTYUNDOBUFFER);
+        return;
+    }
+    // One insertion, heard by no one and kept in no undo history: undo must
+    // not bring the old text back, and the change is announced once below.
+    SendScintilla(SCI_SETMODEVENTMASK, 0L);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    SendScintilla(SCI_CLEARALL);
+    // Room for the text and some typing: a full buffer would be copied whole
+    // at the next keystroke, or even when the text is next read.
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(size + typingRoom));
+    SendScintilla(SCI_APPENDTEXT, uintptr_t(size), data);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETMODEVENTMASK, long(changeEvents));
+    SendScintilla(SCI_SETXOFFSET, 0L);
+    fire(OnChange, this);
+}
+
+void TMemo::applyStyle()
+{
+    // Scintilla takes sizes in points; the layer's fonts are sized in pixels.
+    QFont font = textFont;
+    if (font.pointSizeF() <= 0 && font.pixelSize() > 0)
+        font.setPointSizeF(font.pixelSize() * 72.0 / logicalDpiY());
+    setFont(font);
+    SendScintilla(SCI_STYLESETFORE, STYLE_DEFAULT, textColour);
+    SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, paperColor);
+    // Every style, the control-character marks' included, like the default.
+    SendScintilla(SCI_STYLECLEARALL);
+    // QsciScintilla keeps its own record of the two colours.
+    setColor(textColour);
+    setPaper(paperColor);
+    SendScintilla(SCI_SETCARETFORE, textColour);
+}
+
+void TMemo::applyScrollBars()
+{
+    // Scintilla asks for bars "as needed" whenever wrapping or the bars
+    // change; a memo shows its bars always or never.
+    setHorizontalScrollBarPolicy(horizontalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(verticalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+} // namespace vcl

@@ -243,7 +243,9 @@ private slots:
         grid()->setFocus();
         grid()->SetCurrent(0, 0);
         const std::string typed = "a much longer text typed in";
-        QTest::keyClicks(grid(), QString::fromStdString(typed));
+        // The first key opens the cell's editor; the rest go to whatever has the focus.
+        for (char ch : typed)
+            QTest::keyClick(QApplication::focusWidget(), ch);
         QCOMPARE(grid()->Cell(0, 0), typed);
         const int wide = grid()->Canvas()->TextWidth(typed) + 4;
         QVERIFY(wide > before);

@@ -1,8 +1,621 @@
 #include <QtTest>
 
-class Test : public QObject {
-    Q_OBJECT
+#include <QClipboard>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <functional>
+#include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "vcl/exception.h"
+#include "vcl/memo.h"
+
+using vcl::TMemo;
+
+namespace {
+
+const std::string defaultList =
+    "Blue ice\r\nIce cream\r\nIcecream\r\nBanana blueberry split\r\nVery ripe banana\r\n"
+    "Whipped cream?\r\nYes! \r\nNo icecream today\r\nToday I'm very blue.\r\n"
+    "Yes! no!, yes!, no? no! \r\nBlueberry icecream\r\nBest pie is blueberry\r\n"
+    "blueberry is very blue \r\n";
+
+QByteArray bytes(const std::string &s) { return QByteArray(s.data(), qsizetype(s.size())); }
+std::string str(const QByteArray &b) { return std::string(b.constData(), size_t(b.size())); }
+
+void writeFile(const QString &path, const std::string &content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(content.data(), qint64(content.size())), qint64(content.size()));
+}
+
+std::string readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return str(f.readAll());
+}
+
+// What the error says, or "" when nothing was raised.
+template <typename Error>
+std::string raised(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const Error &e) {
+        return e.Message();
+    }
+    return "";
+}
+
+// Runs with the rights of an ordinary user, so that a folder or file without
+// write permission refuses even when the tests run as root.
+class Unprivileged {
+public:
+    Unprivileged()
+    {
+        if (geteuid() == 0) {
+            dropped = setegid(65534) == 0 && seteuid(65534) == 0;
+        }
+    }
+    ~Unprivileged()
+    {
+        if (dropped) {
+            (void)seteuid(0);
+            (void)setegid(0);
+        }
+    }
+
+private:
+    bool dropped = false;
 };
 
-QTEST_MAIN(Test)
+// Every file the process writes is cut at `limit` bytes while this lives; the
+// write past it fails instead of killing the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved;
+        lowered.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+
+private:
+    rlimit saved{};
+    void (*oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+class TestMemo : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void loadAndSaveRoundTrip_data();
+    void loadAndSaveRoundTrip();
+    void count_data();
+    void count();
+    void get_data();
+    void get();
+
+    void changeIsAnnouncedOnlyForRealChanges();
+    void undoCannotBringBackTheOldList();
+
+    void busyCursorOnlyWhileLoading();
+    void loadErrorsLeaveTheMemoAlone_data();
+    void loadErrorsLeaveTheMemoAlone();
+    void capacity_data();
+    void capacity();
+
+    void createErrorsLeaveTheOldFile_data();
+    void createErrorsLeaveTheOldFile();
+    void failedWriteLeavesTheOldFileWhole();
+    void saveKeepsPermissions();
+
+    void enterInsertsCrLfAndTabMovesFocus();
+    void typedAndPastedLatin1IsStoredAsBytes();
+    void everyByteTakesRoom();
+    void showsTheGivenFontAndColours();
+    void scrollBarsAreShownAlwaysOrNever_data();
+    void scrollBarsAreShownAlwaysOrNever();
+
+private:
+    QString path(const QString &name) const { return dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QWidget> window;
+    TMemo *memo = nullptr;
+    QLineEdit *previous = nullptr;
+    QLineEdit *next = nullptr;
+    int changes = 0;
+};
+
+void TestMemo::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    window = std::make_unique<QWidget>();
+    window->resize(400, 300);
+    previous = new QLineEdit(window.get());
+    previous->setGeometry(320, 10, 60, 25);
+    memo = new TMemo(window.get());
+    memo->setGeometry(10, 10, 300, 200);
+    next = new QLineEdit(window.get());
+    next->setGeometry(10, 220, 100, 25);
+    changes = 0;
+    memo->OnChange = [this](vcl::TObject *) { ++changes; };
+}
+
+void TestMemo::cleanup()
+{
+    window.reset();
+    dir.reset();
+}
+
+void TestMemo::loadAndSaveRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("lines");
+
+    std::string all, allNormalised;
+    for (int b = 1; b <= 255; ++b) {
+        all += char(b);
+        allNormalised += b == '\n' || b == '\r' ? std::string("\r\n") : std::string(1, char(b));
+    }
+    const std::string longLine(5000, 'x');
+
+    QTest::newRow("defaultList") << bytes(defaultList) << bytes(defaultList) << 13;
+    QTest::newRow("loneLf") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n") << 2;
+    QTest::newRow("loneCr") << QByteArray("a\rb\r") << QByteArray("a\r\nb\r\n") << 2;
+    QTest::newRow("mixed") << QByteArray("a\r\nb\nc\r\nd\re\n\rf") << QByteArray("a\r\nb\r\nc\r\nd\r\ne\r\n\r\nf") << 7;
+    QTest::newRow("crBeforeCrLf") << QByteArray("a\r\r\nb") << QByteArray("a\r\n\r\nb") << 3;
+    QTest::newRow("noFinalBreak") << QByteArray("one\r\ntwo") << QByteArray("one\r\ntwo") << 2;
+    QTest::newRow("twoFinalBreaks") << QByteArray("one\r\n\r\n") << QByteArray("one\r\n\r\n") << 2;
+    QTest::newRow("emptyFile") << QByteArray() << QByteArray() << 0;
+    QTest::newRow("allByteValues") << bytes(all) << bytes(allNormalised) << 3;
+    QTest::newRow("zeroByteEndsText") << QByteArray("ab\r\ncd\0ef\r\n", 11) << QByteArray("ab\r\ncd") << 2;
+    QTest::newRow("zeroByteFirst") << QByteArray("\0abc", 4) << QByteArray() << 0;
+    QTest::newRow("zeroAfterLoneLf") << QByteArray("a\nb\0c\n", 6) << QByteArray("a\r\nb") << 2;
+    QTest::newRow("lineOver4096") << bytes(longLine + "\r\nshort") << bytes(longLine + "\r\nshort") << 2;
+}
+
+void TestMemo::loadAndSaveRoundTrip()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, text);
+    QFETCH(int, lines);
+
+    writeFile(path("in.txt"), str(file));
+    memo->Lines()->LoadFromFile(str(path("in.txt").toLocal8Bit()));
+    QCOMPARE(bytes(memo->Lines()->Text()), text);
+    QCOMPARE(memo->Lines()->Count(), lines);
+
+    // Saved byte for byte, and the saved file loads back unchanged.
+    memo->Lines()->SaveToFile(str(path("out.txt").toLocal8Bit()));
+    QCOMPARE(bytes(readFile(path("out.txt"))), text);
+    memo->Lines()->SetText("something else");
+    memo->Lines()->LoadFromFile(str(path("out.txt").toLocal8Bit()));
+    QCOMPARE(bytes(memo->Lines()->Text()), text);
+}
+
+void TestMemo::count_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("count");
+    QTest::newRow("empty") << QByteArray("") << 0;
+    QTest::newRow("oneWithoutBreak") << QByteArray("a") << 1;
+    QTest::newRow("oneWithBreak") << QByteArray("a\r\n") << 1;
+    QTest::newRow("twoBreaks") << QByteArray("a\r\n\r\n") << 2;
+    QTest::newRow("onlyBreak") << QByteArray("\r\n") << 1;
+    QTest::newRow("emptyInside") << QByteArray("a\r\n\r\nb") << 3;
+}
+
+void TestMemo::count()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, count);
+    memo->Lines()->SetText(str(text));
+    QCOMPARE(memo->Lines()->Count(), count);
+}
+
+void TestMemo::get_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("maxBytes");   // -1: no limit
+    QTest::addColumn<QByteArray>("line");
+
+    const QByteArray longLine(5000, 'y');
+    QTest::newRow("first") << QByteArray("ab\r\ncd") << 0 << -1 << QByteArray("ab");
+    QTest::newRow("lastWithoutBreak") << QByteArray("ab\r\ncd") << 1 << -1 << QByteArray("cd");
+    QTest::newRow("trailingSpaceKept") << bytes(defaultList) << 6 << -1 << QByteArray("Yes! ");
+    QTest::newRow("emptyInside") << QByteArray("a\r\n\r\nb") << 1 << -1 << QByteArray("");
+    QTest::newRow("cutAt4096") << "x\r\n" + longLine + "\r\nz" << 1 << 4096 << QByteArray(4096, 'y');
+    QTest::newRow("shorterThanCut") << QByteArray("short\r\n") << 0 << 4096 << QByteArray("short");
+    QTest::newRow("cutNeverTakesTheBreak") << QByteArray("abc\r\ndef") << 0 << 5 << QByteArray("abc");
+    QTest::newRow("beyondLastIsEmpty") << QByteArray("a\r\n") << 3 << -1 << QByteArray("");
+    QTest::newRow("emptyList") << QByteArray("") << 0 << 4096 << QByteArray("");
+}
+
+void TestMemo::get()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, index);
+    QFETCH(int, maxBytes);
+    QFETCH(QByteArray, line);
+    memo->Lines()->SetText(str(text));
+    const size_t limit = maxBytes < 0 ? std::string::npos : size_t(maxBytes);
+    QCOMPARE(bytes(memo->Lines()->Get(index, limit)), line);
+}
+
+void TestMemo::changeIsAnnouncedOnlyForRealChanges()
+{
+    memo->Lines()->SetText(defaultList);
+    QCOMPARE(changes, 1);
+    memo->Lines()->SetText(defaultList);
+    QCOMPARE(changes, 1);
+
+    QTest::keyClick(memo, Qt::Key_X);
+    QCOMPARE(changes, 2);
+    QCOMPARE(memo->Lines()->Get(0), std::string("xBlue ice"));
+
+    // Typing over a selection is one change, not a deletion and an insertion.
+    QTest::keyClick(memo, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(memo, Qt::Key_Y);
+    QCOMPARE(changes, 3);
+    QCOMPARE(memo->Lines()->Get(0), std::string("xy"));
+
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(changes, 4);
+
+    writeFile(path("same.txt"), memo->Lines()->Text());
+    memo->Lines()->LoadFromFile(str(path("same.txt").toLocal8Bit()));
+    QCOMPARE(changes, 4);
+    writeFile(path("other.txt"), "other\n");
+    memo->Lines()->LoadFromFile(str(path("other.txt").toLocal8Bit()));
+    QCOMPARE(changes, 5);
+
+    // A keystroke that changes nothing announces nothing.
+    QTest::keyClick(memo, Qt::Key_Left);
+    QCOMPARE(changes, 5);
+
+    // A change from outside the box's events (a context-menu action) is
+    // announced once the event loop has control again.
+    memo->selectAll();
+    memo->cut();
+    QCOMPARE(memo->Lines()->Text(), std::string());
+    QTRY_COMPARE(changes, 6);
+    QCoreApplication::processEvents();
+    QCOMPARE(changes, 6);
+}
+
+void TestMemo::undoCannotBringBackTheOldList()
+{
+    memo->Lines()->SetText(defaultList);
+    QTest::keyClicks(memo, "edit");
+    writeFile(path("list.txt"), "new list\r\n");
+    memo->Lines()->LoadFromFile(str(path("list.txt").toLocal8Bit()));
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(memo->Lines()->Text(), std::string("new list\r\n"));
+
+    // Also when the file holds the text the box already has: the box is left
+    // as it is, but the edits that led there are no longer undone.
+    QTest::keyClicks(memo, "x");
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    changes = 0;
+    memo->Lines()->LoadFromFile(str(path("list.txt").toLocal8Bit()));
+    QCOMPARE(changes, 0);
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(memo->Lines()->Text(), std::string("new list\r\n"));
+
+    // Edits after a load undo as usual.
+    QTest::keyClicks(memo, "ab");
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(memo->Lines()->Text(), std::string("new list\r\n"));
+}
+
+void TestMemo::busyCursorOnlyWhileLoading()
+{
+    writeFile(path("list.txt"), defaultList);
+    int shape = -1;
+    memo->OnChange = [&](vcl::TObject *) {
+        shape = QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : -1;
+    };
+    memo->Lines()->LoadFromFile(str(path("list.txt").toLocal8Bit()));
+    QCOMPARE(shape, int(Qt::WaitCursor));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+
+    QVERIFY(!raised<vcl::EFOpenError>([&] { memo->Lines()->LoadFromFile(str(path("no.txt").toLocal8Bit())); }).empty());
+    QVERIFY(!raised<vcl::EFCreateError>([&] { memo->Lines()->SaveToFile(str(dir->path().toLocal8Bit())); }).empty());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void TestMemo::loadErrorsLeaveTheMemoAlone_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("relative");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missingFile") << "missing.txt" << false << "No such file or directory";
+    QTest::newRow("missingRelative") << "missing.txt" << true << "No such file or directory";
+    QTest::newRow("missingFolder") << "nofolder/list.txt" << false << "No such file or directory";
+    QTest::newRow("folder") << "folder" << false << "Is a directory";
+}
+
+void TestMemo::loadErrorsLeaveTheMemoAlone()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, relative);
+    QFETCH(QString, reason);
+    QVERIFY(QDir(dir->path()).mkdir("folder"));
+    memo->Lines()->SetText(defaultList);
+    changes = 0;
+
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir->path());
+    const std::string given = str((relative ? name : path(name)).toLocal8Bit());
+    const std::string message = raised<vcl::EFOpenError>([&] { memo->Lines()->LoadFromFile(given); });
+    QDir::setCurrent(previous);
+
+    // The full path even when a relative name was given.
+    QCOMPARE(QString::fromStdString(message),
+             "Cannot open file \"" + path(name) + "\". " + reason);
+    QCOMPARE(memo->Lines()->Text(), defaultList);
+    QCOMPARE(changes, 0);
+}
+
+void TestMemo::capacity_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("exactlyFull") << QByteArray("0123456789") << true;
+    QTest::newRow("oneByteOver") << QByteArray("0123456789a") << false;
+    QTest::newRow("overOnlyOnceNormalised") << QByteArray("a\nb\nc\nd\ne\n") << false;
+    // The file's size decides before anything is read.
+    QTest::newRow("fileOverEvenIfZeroCutsIt") << QByteArray("0123\0456789abc", 14) << false;
+}
+
+void TestMemo::capacity()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, taken);
+    memo->SetCapacity(10);
+    memo->Lines()->SetText("before");
+    changes = 0;
+    writeFile(path("list.txt"), str(file));
+
+    const std::string message = raised<vcl::EOutOfResources>(
+        [&] { memo->Lines()->LoadFromFile(str(path("list.txt").toLocal8Bit())); });
+    if (taken) {
+        QCOMPARE(message, std::string());
+        QCOMPARE(bytes(memo->Lines()->Text()), file);
+    } else {
+        QCOMPARE(message, std::string("Text exceeds memo capacity"));
+        QCOMPARE(memo->Lines()->Text(), std::string("before"));
+        QCOMPARE(changes, 0);
+    }
+}
+
+void TestMemo::createErrorsLeaveTheOldFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folderAsFile") << "folder" << "Is a directory";
+    QTest::newRow("missingFolder") << "nofolder/list.txt" << "No such file or directory";
+    QTest::newRow("readOnlyFolder") << "locked/new.txt" << "Permission denied";
+    QTest::newRow("readOnlyFolderOldFile") << "locked/list.txt" << "Permission denied";
+    QTest::newRow("readOnlyFile") << "readonly.txt" << "Permission denied";
+}
+
+void TestMemo::createErrorsLeaveTheOldFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QDir d(dir->path());
+    QVERIFY(d.mkdir("folder"));
+    QVERIFY(d.mkdir("locked"));
+    writeFile(path("locked/list.txt"), "old list\r\n");
+    writeFile(path("readonly.txt"), "old list\r\n");
+    QVERIFY(QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                                      | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(path("readonly.txt"), QFile::ReadOwner | QFile::ReadOther));
+    // The folder itself is open to everyone: only the locked parts refuse.
+    QVERIFY(QFile::setPermissions(dir->path(), QFileDevice::Permissions(0x7777)));
+    memo->Lines()->SetText("new list\r\n");
+
+    std::string message;
+    {
+        Unprivileged user;
+        message = raised<vcl::EFCreateError>([&] { memo->Lines()->SaveToFile(str(path(name).toLocal8Bit())); });
+    }
+    QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QCOMPARE(QString::fromStdString(message), "Cannot create file \"" + path(name) + "\". " + reason);
+    QCOMPARE(readFile(path("locked/list.txt")), std::string("old list\r\n"));
+    QCOMPARE(readFile(path("readonly.txt")), std::string("old list\r\n"));
+    QCOMPARE(QDir(path("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{"list.txt"});
+}
+
+void TestMemo::failedWriteLeavesTheOldFileWhole()
+{
+    std::string old;
+    for (int i = 0; i < 100; ++i)
+        old += "old phrase " + std::to_string(i) + "\r\n";
+    writeFile(path("list.txt"), old);
+    std::string text;
+    while (text.size() < 1 << 20)
+        text += defaultList;
+    memo->Lines()->SetText(text);
+
+    std::string message;
+    {
+        FileSizeLimit limit(64 * 1024);
+        message = raised<vcl::EWriteError>([&] { memo->Lines()->SaveToFile(str(path("list.txt").toLocal8Bit())); });
+    }
+    QCOMPARE(message, std::string("Stream write error"));
+    QCOMPARE(readFile(path("list.txt")), old);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"list.txt"});
+
+    // Once the disk takes it, the same save goes through.
+    memo->Lines()->SaveToFile(str(path("list.txt").toLocal8Bit()));
+    QCOMPARE(readFile(path("list.txt")).size(), text.size());
+}
+
+void TestMemo::saveKeepsPermissions()
+{
+    const auto perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    writeFile(path("list.txt"), "old\r\n");
+    QVERIFY(QFile::setPermissions(path("list.txt"), perms));
+    memo->Lines()->SetText(defaultList);
+    memo->Lines()->SaveToFile(str(path("list.txt").toLocal8Bit()));
+    QCOMPARE(readFile(path("list.txt")), defaultList);
+    QCOMPARE(QFile::permissions(path("list.txt")) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+             perms);
+}
+
+void TestMemo::enterInsertsCrLfAndTabMovesFocus()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    memo->setFocus();
+    QTRY_VERIFY(memo->hasFocus());
+
+    QTest::keyClicks(memo, "ab");
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, "c");
+    QTest::keyClick(memo, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(memo->Lines()->Text(), std::string("ab\r\nc\r\n"));
+
+    QTest::keyClick(memo, Qt::Key_Tab);
+    QVERIFY(next->hasFocus());
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(previous->hasFocus());
+    QCOMPARE(memo->Lines()->Text(), std::string("ab\r\nc\r\n"));
+}
+
+void TestMemo::typedAndPastedLatin1IsStoredAsBytes()
+{
+    // As a keyboard sends them: the key's code and the character it types.
+    for (const QChar c : QString::fromLatin1("\xe9\xff\xa0")) {
+        QTest::sendKeyEvent(QTest::Press, memo, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, memo, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    }
+    QCOMPARE(memo->Lines()->Text(), std::string("\xe9\xff\xa0"));
+
+    // Pasted text: Latin-1 bytes, line breaks as the box's own.
+    QGuiApplication::clipboard()->setText(QString::fromLatin1("\xfc\n\xdf\r"));
+    memo->paste();
+    QCOMPARE(memo->Lines()->Text(), std::string("\xe9\xff\xa0\xfc\r\n\xdf\r\n"));
+}
+
+void TestMemo::everyByteTakesRoom()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    std::string line;
+    for (int b = 1; b <= 255; ++b)
+        if (b != '\n' && b != '\r')
+            line += char(b);
+    memo->Lines()->SetText(line);
+
+    // No byte is invisible: each moves the next one to the right.
+    long x = memo->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, 0L);
+    for (size_t i = 1; i <= line.size(); ++i) {
+        const long nextX = memo->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, long(i));
+        QVERIFY2(nextX > x, qPrintable(QString("byte %1").arg(uchar(line[i - 1]))));
+        x = nextX;
+    }
+}
+
+void TestMemo::showsTheGivenFontAndColours()
+{
+    const QColor paper(255, 255, 234);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(30);   // the layer's fonts come sized in pixels
+    memo->SetColor(paper);
+    memo->SetFont(font, Qt::blue);
+    memo->Lines()->SetText("WWW");
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    // Scintilla rounds ascent and descent each on its own.
+    const long lineHeight = memo->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL);
+    QVERIFY2(qAbs(lineHeight - QFontMetrics(font).height()) <= 1, qPrintable(QString::number(lineHeight)));
+    const QImage image = memo->viewport()->grab().toImage();
+    QCOMPARE(image.pixelColor(image.width() - 2, image.height() - 2), paper);
+    // No margin band down the left side.
+    QCOMPARE(image.pixelColor(2, image.height() - 2), paper);
+    // The text is blue and starts at the left edge: no margin before it.
+    int firstInk = image.width();
+    bool anyBlue = false;
+    for (int y = 0; y < QFontMetrics(font).height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c == paper)
+                continue;
+            firstInk = std::min(firstInk, x);
+            anyBlue = anyBlue || (c.blue() > 200 && c.red() < 60 && c.green() < 60);
+        }
+    QVERIFY2(firstInk < 6, qPrintable(QString::number(firstInk)));
+    QVERIFY(anyBlue);
+}
+
+void TestMemo::scrollBarsAreShownAlwaysOrNever_data()
+{
+    QTest::addColumn<bool>("horizontal");
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<bool>("wrap");
+    QTest::newRow("bothNoWrap") << true << true << false;
+    QTest::newRow("noneWrap") << false << false << true;
+    QTest::newRow("verticalOnlyWrap") << false << true << true;
+    QTest::newRow("horizontalOnly") << true << false << false;
+}
+
+void TestMemo::scrollBarsAreShownAlwaysOrNever()
+{
+    QFETCH(bool, horizontal);
+    QFETCH(bool, vertical);
+    QFETCH(bool, wrap);
+    // Set in either order, with a text that fits and one that does not.
+    memo->SetScrollBars(horizontal, vertical);
+    memo->SetWordWrap(wrap);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    memo->Lines()->SetText("short");
+    QCoreApplication::processEvents();
+    QCOMPARE(memo->horizontalScrollBar()->isVisible(), horizontal);
+    QCOMPARE(memo->verticalScrollBar()->isVisible(), vertical);
+
+    std::string tall;
+    for (int i = 0; i < 200; ++i)
+        tall += std::string(300, 'w') + " end\r\n";
+    memo->SetWordWrap(!wrap);
+    memo->SetWordWrap(wrap);
+    memo->Lines()->SetText(tall);
+    QCoreApplication::processEvents();
+    QCOMPARE(memo->horizontalScrollBar()->isVisible(), horizontal);
+    QCOMPARE(memo->verticalScrollBar()->isVisible(), vertical);
+}
+
+QTEST_MAIN(TestMemo)
 #include "tst_memo.moc"

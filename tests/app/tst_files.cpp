@@ -1,0 +1,313 @@
+// The phrase list's files and the question before unsaved edits are lost,
+// driven through the window's buttons and the real boxes and dialogs.
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+#include <memory>
+
+#include "U_Quorvel.h"
+#include "core/textrules.h"
+#include "support/modal.h"
+#include "support/vclmain.h"
+
+using namespace vcl;
+
+namespace {
+
+std::string readFile(const QString &path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const QString &path, const std::string &bytes)
+{
+    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+}
+
+// Records the text of a message box and answers it with Enter (its default).
+modal::Step readBox(QString &text)
+{
+    return modal::inspect([&text](QWidget *w) -> QString {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (!box)
+            return QStringLiteral("expected a message box, got ") + modal::describe(w);
+        text = box->text();
+        return {};
+    });
+}
+
+const modal::Step question = modal::inspect([](QWidget *w) -> QString {
+    auto *box = qobject_cast<QMessageBox *>(w);
+    if (!box || box->text() != QStringLiteral("Save phrase list first?") || box->windowTitle() != QStringLiteral("Confirm"))
+        return QStringLiteral("expected the question \"Save phrase list first?\", got ") + modal::describe(w);
+    return {};
+});
+
+// Fails the test when any box opens while it watches; closes what opened.
+class NoBox {
+public:
+    NoBox()
+    {
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                seen = modal::describe(w);
+                modal::dismissAll();
+            }
+        });
+        timer.start(10);
+    }
+    QString seen;
+
+private:
+    QTimer timer;
+};
+
+} // namespace
+
+class Files : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> form;
+    QTemporaryDir dir;
+
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+    std::string listText() const { return form->FillWordsMemo->Lines()->Text(); }
+
+    void edit()
+    {
+        form->FillWordsMemo->setFocus();
+        QTest::keyClick(form->FillWordsMemo, 'x');
+        QVERIFY(form->Modified());
+    }
+
+    std::vector<std::string> cells() const
+    {
+        std::vector<std::string> all;
+        for (int i = 0; i < 10; ++i)
+            all.push_back(form->Grid1->Cell(i / 5, i % 5));
+        return all;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir.isValid());
+        form = std::make_unique<TForm1>();
+        form->DoCreate();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QVERIFY(!form->Modified());
+    }
+    void cleanup()
+    {
+        modal::dismissAll();
+        form.reset();
+    }
+
+    void closingUneditedAsksNothing()
+    {
+        NoBox watch;
+        QVERIFY(form->close());
+        QVERIFY2(watch.seen.isEmpty(), qPrintable(watch.seen));
+    }
+
+    void closingEditedAsks_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("modifiedAfter");
+        QTest::newRow("no") << "&No" << true << false;
+        QTest::newRow("cancel") << "Cancel" << false << true;
+        QTest::newRow("escape") << "escape" << false << true;
+        QTest::newRow("close-box") << "close" << false << true;
+        QTest::newRow("yes-then-save") << "&Yes" << true << false;
+        // Yes, then the save dialog cancelled: the edits the user wanted kept stay.
+        QTest::newRow("yes-then-cancel-dialog") << "yes-cancel" << false << true;
+    }
+    void closingEditedAsks()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, closes);
+        QFETCH(bool, modifiedAfter);
+        edit();
+        const std::string edited = listText();
+        const QString target = path("saved.txt");
+        const auto closeAnswering = [this](std::initializer_list<modal::Step> steps) {
+            modal::Answer reply(steps);
+            const bool closed = form->close();
+            if (!reply.ok())
+                qWarning("%s", reply.why());
+            return closed && reply.ok() ? 1 : reply.ok() ? 0 : -1;
+        };
+        int result = -1;
+        if (answer == "escape")
+            result = closeAnswering({question, modal::pressEscape()});
+        else if (answer == "close")
+            result = closeAnswering({question, modal::closeWindow()});
+        else if (answer == "&Yes")
+            result = closeAnswering({question, modal::pressButton("&Yes"), modal::typePath(target)});
+        else if (answer == "yes-cancel")
+            result = closeAnswering({question, modal::pressButton("&Yes"), modal::cancelDialog()});
+        else
+            result = closeAnswering({question, modal::pressButton(answer)});
+        QVERIFY2(result >= 0, "the boxes were not answered as planned");
+        QCOMPARE(result == 1, closes);
+        QCOMPARE(form->Modified(), modifiedAfter);
+        QCOMPARE(listText(), edited);
+        if (answer == "&Yes")
+            QCOMPARE(readFile(target), edited);
+    }
+
+    void savingWritesTheListExactly()
+    {
+        const std::string initial = listText();
+        QCOMPARE(std::count(initial.begin(), initial.end(), '\n'), 13);
+        const QString target = path("default");   // typed without an extension
+        {
+            modal::Answer reply{modal::typePath(target)};
+            QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QCOMPARE(readFile(target + ".txt"), initial);
+
+        // Edits, then a save: no longer modified, and the file holds the edits.
+        edit();
+        {
+            modal::Answer reply{modal::typePath(target + ".txt")};
+            QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QVERIFY(!form->Modified());
+        QCOMPARE(readFile(target + ".txt"), listText());
+    }
+
+    void loadingSeedsTheFirstWord_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("firstWord");
+        QTest::newRow("leading-space") << QByteArray(" Yes! no!\n") << QByteArray("Yes");
+        QTest::newRow("two-words") << QByteArray("Blue ice") << QByteArray("Blue");
+        QTest::newRow("only-delims") << QByteArray("?!\r\n") << QByteArray("");
+        QTest::newRow("empty-file") << QByteArray("") << QByteArray("");
+    }
+    void loadingSeedsTheFirstWord()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, firstWord);
+        const QString source = path("list.txt");
+        writeFile(source, file.toStdString());
+        modal::Answer reply{modal::typePath(source)};
+        QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+        QVERIFY2(reply.ok(), reply.why());
+
+        const std::string line = file.toStdString().substr(0, file.toStdString().find_first_of("\r\n"));
+        for (const std::string &cell : cells())
+            QCOMPARE(cell, line);
+        QCOMPARE(form->FillWordEdt->Text(), firstWord.toStdString());
+        QCOMPARE(form->HighlightWord(), quorvel::upperCase(firstWord.toStdString()));
+        QVERIFY(!form->Modified());
+        QCOMPARE(form->SaveDialog1->FileName(), source.toStdString());
+    }
+
+    // A load while edited asks first; Cancel abandons it before the dialog.
+    void loadingEditedAsksFirst()
+    {
+        edit();
+        const std::string edited = listText();
+        {
+            // Were the open dialog shown after Cancel, the last step would cancel it.
+            modal::Answer reply{question, modal::pressButton("Cancel"), modal::cancelDialog()};
+            QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+            QVERIFY2(!reply.ok(), "the open dialog was shown after Cancel");
+        }
+        QCOMPARE(listText(), edited);
+        QVERIFY(form->Modified());
+
+        // No gives the edits up: a cancelled dialog then leaves them unmarked.
+        {
+            modal::Answer reply{question, modal::pressButton("&No"), modal::cancelDialog()};
+            QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QCOMPARE(listText(), edited);
+        QVERIFY(!form->Modified());
+    }
+
+    void loadingAMissingFileChangesNothing()
+    {
+        form->SaveDialog1->SetFileName(path("earlier.txt").toStdString());
+        const std::string list = listText();
+        const std::vector<std::string> before = cells();
+        const std::string word = form->FillWordEdt->Text();
+        const QString missing = path("missing.txt");
+        QString shown;
+        modal::Answer reply{modal::typePath(missing), readBox(shown), modal::pressKey(Qt::Key_Return)};
+        QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+        QVERIFY2(reply.ok(), reply.why());
+        QCOMPARE(shown, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(missing));
+        QCOMPARE(listText(), list);
+        QCOMPARE(cells(), before);
+        QCOMPARE(form->FillWordEdt->Text(), word);
+        QCOMPARE(form->SaveDialog1->FileName(), path("earlier.txt").toStdString());
+        // The program goes on.
+        QTest::mouseClick(form->RefillBtn, Qt::LeftButton);
+    }
+
+    void savingWhereNoFileCanBeCreatedKeepsModified()
+    {
+        edit();
+        QString shown;
+        const QString target = path("no-such-folder/list.txt");
+        modal::Answer reply{modal::typePath(target), readBox(shown), modal::pressKey(Qt::Key_Return)};
+        QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
+        QVERIFY2(reply.ok(), reply.why());
+        QCOMPARE(shown, QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(target));
+        QVERIFY(form->Modified());
+    }
+
+    // Yes, then a save that fails: the close does not happen.
+    void failedSaveInsideTheQuestionKeepsTheWindow()
+    {
+        edit();
+        QString shown;
+        modal::Answer reply{question, modal::pressButton("&Yes"), modal::typePath(path("no-such-folder/list.txt")), readBox(shown),
+                            modal::pressKey(Qt::Key_Return)};
+        QVERIFY(!form->close());
+        QVERIFY2(reply.ok(), reply.why());
+        QVERIFY(form->isVisible());
+        QVERIFY(form->Modified());
+    }
+
+    // Logging off or shutting down with unsaved edits asks as a close does.
+    void sessionEndAsksTheSameQuestion()
+    {
+        TForm1 *main = nullptr;
+        Application->CreateForm(main);
+        QCOMPARE(Application->MainForm(), static_cast<TForm *>(main));
+        main->show();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        {
+            NoBox watch;
+            QVERIFY(Application->QueryEndSession());   // nothing to lose yet
+            QVERIFY2(watch.seen.isEmpty(), qPrintable(watch.seen));
+        }
+        main->FillWordsMemo->setFocus();
+        QTest::keyClick(main->FillWordsMemo, 'x');
+        {
+            modal::Answer reply{question, modal::pressButton("Cancel")};
+            QVERIFY(!Application->QueryEndSession());
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        {
+            modal::Answer reply{question, modal::pressButton("&No")};
+            QVERIFY(Application->QueryEndSession());
+            QVERIFY2(reply.ok(), reply.why());
+        }
+    }
+};
+
+QUORVEL_TEST_MAIN(Files)
+#include "tst_files.moc"
