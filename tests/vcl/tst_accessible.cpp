@@ -83,6 +83,13 @@ class Accessible : public QObject {
         return QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing";
     }
 
+    // Keys go where the keyboard focus is, as typing does.
+    static void type(const char *text)
+    {
+        for (const char *p = text; *p; ++p)
+            QTest::keyClick(QApplication::focusWidget(), *p);
+    }
+
     void tab(bool forward = true)
     {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
@@ -102,6 +109,8 @@ private slots:
         form = std::make_unique<TForm1>();
         form->DoCreate();
         form->show();
+        // An X server without a window manager activates only on request.
+        form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
     void cleanup()
@@ -151,7 +160,7 @@ private slots:
         // Text typed into a cell is what the cell then reads out.
         grid()->setFocus();
         grid()->SetCurrent(1, 4);
-        QTest::keyClicks(grid(), "typed");
+        type("typed");
         QCOMPARE(cell(1, 4)->text(QAccessible::Name), QStringLiteral("typed"));
     }
 
@@ -253,7 +262,7 @@ private slots:
         // A cell typed into is described by its new text.
         grid()->setFocus();
         grid()->SetCurrent(0, 0);
-        QTest::keyClicks(grid(), "no match");
+        type("no match");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(describe(cell(0, 0)), QString());
     }
@@ -343,7 +352,7 @@ private slots:
         tab(); // phrase list
         QCOMPARE(focused(), QByteArray("FillWordsMemo"));
         QTest::keyClick(form->FillWordsMemo, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(form->FillWordsMemo, "Sky high");
+        type("Sky high");
         QCOMPARE(form->FillWordsMemo->Lines()->Text(), std::string("Sky high"));
         QVERIFY(form->Modified());
 
@@ -356,7 +365,7 @@ private slots:
         tab(false);
         QCOMPARE(focused(), QByteArray("Grid1"));
         QTest::keyClick(grid(), Qt::Key_Down);
-        QTest::keyClicks(grid(), "high blue");
+        type("high blue");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(grid()->Cell(0, 1), std::string("high blue"));
 
@@ -364,7 +373,7 @@ private slots:
         tab(false);
         QCOMPARE(focused(), QByteArray("FillWordEdt")); // round from the first control to the last
         QTest::keyClick(form->FillWordEdt, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(form->FillWordEdt, "high");
+        type("high");
         QTest::keyClick(form->FillWordEdt, Qt::Key_Return);
         QCOMPARE(describe(cell(0, 0)), QStringLiteral("Highlighted: \"high\""));
         QCOMPARE(describe(cell(0, 1)), QStringLiteral("Highlighted: \"high\""));
