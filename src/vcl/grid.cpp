@@ -567,6 +567,8 @@ void TStringGrid::openEditor(Open how)
     pal.setColor(QPalette::Base, viewport()->palette().color(QPalette::Base));
     editor->setPalette(pal);
     editor->setText(toQt(Cell(col, row)));
+    // Focus moves into the editor: it answers to the grid's name meanwhile.
+    editor->setAccessibleName(accessibleName());
     placeEditor();
     editor->show();
     editor->setFocus(Qt::OtherFocusReason);

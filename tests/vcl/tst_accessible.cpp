@@ -194,6 +194,8 @@ private slots:
         QTest::keyClick(grid(), Qt::Key_F2);
         QVERIFY(grid()->EditorMode());
         QVERIFY(isCurrent(0, 2));
+        QCOMPARE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name),
+                 QStringLiteral("Phrase grid"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(!grid()->EditorMode());
 
