@@ -9,6 +9,8 @@ packages=(g++ make cmake qt6-base-dev libqscintilla2-qt6-dev libqt6svg6 fonts-li
 if [[ "${1:-}" == "--test" ]]; then
     # A real X server, real input events and screenshots for the end-to-end tests.
     packages+=(xvfb xauth xdotool x11-utils imagemagick)
+    # A session bus and the accessibility bus, for the accessibility tests.
+    packages+=(dbus-daemon at-spi2-core)
 fi
 
 missing=()

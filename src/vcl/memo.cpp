@@ -14,9 +14,11 @@
 #include <cstring>
 #include <memory>
 
+
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "vcl/exception.h"
 #include "vcl/text.h"
@@ -62,22 +64,6 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const { return fd; }
-
-private:
-    int fd;
-};
-
 // The system's reason as the error texts show it, without a full stop: the
 // error box adds one.
 std::string withoutFullStop(std::string reason)
@@ -89,12 +75,23 @@ std::string withoutFullStop(std::string reason)
 
 std::string systemReason(int error) { return withoutFullStop(std::strerror(error)); }
 
+// Whether this process may write the existing file at path.
+bool mayWrite(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    // With the effective user's rights, as opening the file would use them.
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+#else
+    return QFileInfo(path).isWritable();
+#endif
+}
+
 // The file's full path as the error texts show it.
 std::string fullPath(const QString &path) { return fromQt(QFileInfo(path).absoluteFilePath()); }
 
-EFOpenError openError(const QString &path, int error)
+EFOpenError openError(const QString &path, const std::string &reason)
 {
-    return EFOpenError("Cannot open file \"" + fullPath(path) + "\". " + systemReason(error));
+    return EFOpenError("Cannot open file \"" + fullPath(path) + "\". " + reason);
 }
 
 EFCreateError createError(const QString &path, const std::string &reason)
@@ -111,7 +108,7 @@ struct Buffer {
 
 // The whole file in one read; a file whose size the system does not know
 // (a pipe, a pseudo-file) is read until its end.
-Buffer readAll(int fd, size_t expected, size_t capacity)
+Buffer readAll(QFile &file, size_t expected, size_t capacity)
 {
     // One byte more than the file holds shows its end without a regrowth.
     size_t room = expected + 1;
@@ -126,12 +123,9 @@ Buffer readAll(int fd, size_t expected, size_t capacity)
             buffer.bytes = std::move(grown);
             room = larger;
         }
-        const ssize_t n = ::read(fd, buffer.bytes.get() + buffer.size, room - buffer.size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const qint64 n = file.read(buffer.bytes.get() + buffer.size, qint64(room - buffer.size));
+        if (n < 0)
             throw Exception("Stream read error");
-        }
         if (n == 0)
             return buffer;
         buffer.size += size_t(n);
@@ -246,21 +240,18 @@ void TMemoLines::LoadFromFile(const std::string &fileName)
 {
     BusyCursor busy;
     const QString path = toQt(fileName);
-    const QByteArray native = QFile::encodeName(path);
 
-    const FileDescriptor file(::open(native.constData(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
-        throw openError(path, errno);
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0)
-        throw openError(path, errno);
-    if (S_ISDIR(info.st_mode))
-        throw openError(path, EISDIR);
+    if (QFileInfo(path).isDir())
+        throw openError(path, systemReason(EISDIR));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw openError(path, withoutFullStop(fromQt(file.errorString())));
     // Refused before anything is read into memory.
-    if (info.st_size < 0 || size_t(info.st_size) > memo->capacity)
+    const qint64 size = file.size();
+    if (size < 0 || size_t(size) > memo->capacity)
         throw tooLarge();
 
-    Buffer raw = readAll(file.get(), size_t(info.st_size), memo->capacity);
+    Buffer raw = readAll(file, size_t(size), memo->capacity);
     Normalised text = normaliseLineBreaks(raw.bytes.get(), raw.size);
     if (text.size > memo->capacity)
         throw tooLarge();
@@ -278,8 +269,8 @@ void TMemoLines::SaveToFile(const std::string &fileName) const
         throw createError(path, systemReason(EISDIR));
     // The file is replaced by renaming, which a read-only file would not stop:
     // honour its protection as writing over it would.
-    if (target.exists() && ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0)
-        throw createError(path, systemReason(errno));
+    if (target.exists() && !mayWrite(path))
+        throw createError(path, systemReason(EACCES));
 
     // Written beside the old file and renamed over it only once complete, so
     // a failed save leaves the old file whole. QSaveFile gives the new file
