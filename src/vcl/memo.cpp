@@ -21,6 +21,7 @@
 #endif
 
 #include "vcl/exception.h"
+#include "vcl/memoaccessible.h"
 #include "vcl/text.h"
 
 namespace vcl {
@@ -334,6 +335,9 @@ TMemo::TMemo(QWidget *parent) : QsciScintilla(parent)
     applyStyle();
     applyScrollBars();
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this] { noteChange(); });
+
+    installMemoAccessible();
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this] { accessibleCaretMoved(this); });
 }
 
 TMemo::~TMemo() = default;
@@ -378,6 +382,31 @@ void TMemo::wheelEvent(QWheelEvent *e)
 {
     // A text box scrolls with the wheel whatever the modifiers; it never zooms.
     QsciScintillaBase::wheelEvent(e);
+}
+
+QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // QScintilla hands input methods the whole paragraph around the caret,
+    // and a list has no blank lines: that would be the whole list, copied at
+    // every caret move. The caret's line is the text around it here.
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    switch (query) {
+    case Qt::ImSurroundingText: {
+        std::string text(size_t(end - start), '\0');
+        if (end > start)
+            SendScintilla(SCI_GETTEXTRANGE, start, end, text.data());
+        return toQt(text);
+    }
+    case Qt::ImCursorPosition:
+        return int(caret - start);
+    case Qt::ImAnchorPosition:
+        return int(std::clamp(SendScintilla(SCI_GETANCHOR), start, end) - start);
+    default:
+        return QsciScintilla::inputMethodQuery(query);
+    }
 }
 
 bool TMemo::event(QEvent *e)
