@@ -20,6 +20,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 #include "vcl/exception.h"
 #include "vcl/memoaccessible.h"
@@ -113,44 +116,86 @@ EFCreateError createError(const QString &path, const std::string &reason)
 
 EOutOfResources tooLarge() { return EOutOfResources("Text exceeds memo capacity"); }
 
-struct Buffer {
-    std::unique_ptr<char[]> bytes;   // new char[n] leaves pages untouched until written
+// One block of bytes: a file's text and what it becomes. Large blocks take
+// 2 MiB pages where the system offers them, so a file of tens of megabytes
+// costs a few dozen page faults instead of thousands.
+class Block {
+public:
+    explicit Block(size_t capacity) : room(capacity)
+    {
+#ifdef Q_OS_LINUX
+        if (capacity >= hugePage) {
+            void *p = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED) {
+                ::madvise(p, capacity, MADV_HUGEPAGE);
+                bytes = static_cast<char *>(p);
+                mapped = true;
+                return;
+            }
+        }
+#endif
+        // new char[n] leaves the pages untouched until written, too.
+        bytes = new char[capacity];
+    }
+    ~Block()
+    {
+#ifdef Q_OS_LINUX
+        if (mapped) {
+            ::munmap(bytes, room);
+            return;
+        }
+#endif
+        delete[] bytes;
+    }
+    Block(const Block &) = delete;
+    Block &operator=(const Block &) = delete;
+
+    char *data() const { return bytes; }
+    size_t capacity() const { return room; }
+
+private:
+    static constexpr size_t hugePage = size_t(2) << 20;
+    char *bytes = nullptr;
+    size_t room;
+    bool mapped = false;
+};
+
+// Room for a text of n bytes once each of its bytes may have become two: a
+// lone CR or LF grows into CR LF where it stands.
+size_t roomToGrow(size_t n) { return 2 * n + 2; }
+
+struct FileText {
+    std::unique_ptr<Block> block;
     size_t size = 0;
 };
 
-// The whole file in one read; a file whose size the system does not know
-// (a pipe, a pseudo-file) is read until its end.
-Buffer readAll(QFile &file, size_t expected, size_t capacity)
+// The whole file in one read, into a block with room for its line breaks to
+// grow; a file whose size the system does not know (a pipe, a pseudo-file)
+// is read until its end.
+FileText readAll(QFile &file, size_t expected, size_t capacity)
 {
+    FileText text{std::make_unique<Block>(roomToGrow(expected)), 0};
     // One byte more than the file holds shows its end without a regrowth.
     size_t room = expected + 1;
-    Buffer buffer{std::unique_ptr<char[]>(new char[room]), 0};
     for (;;) {
-        if (buffer.size == room) {
-            if (buffer.size > capacity)
+        if (text.size == room) {
+            if (text.size > capacity)
                 throw tooLarge();
-            const size_t larger = std::max<size_t>(room * 2, 64 * 1024);
-            std::unique_ptr<char[]> grown(new char[larger]);
-            std::memcpy(grown.get(), buffer.bytes.get(), buffer.size);
-            buffer.bytes = std::move(grown);
-            room = larger;
+            room = std::max<size_t>(room * 2, 64 * 1024);
+            auto grown = std::make_unique<Block>(roomToGrow(room));
+            std::memcpy(grown->data(), text.block->data(), text.size);
+            text.block = std::move(grown);
         }
-        const qint64 n = file.read(buffer.bytes.get() + buffer.size, qint64(room - buffer.size));
+        const qint64 n = file.read(text.block->data() + text.size, qint64(room - text.size));
         if (n < 0)
             throw Exception("Stream read error");
         if (n == 0)
-            return buffer;
-        buffer.size += size_t(n);
-        if (buffer.size > capacity)
+            return text;
+        text.size += size_t(n);
+        if (text.size > capacity)
             throw tooLarge();
     }
 }
-
-struct Normalised {
-    std::unique_ptr<char[]> owned;   // empty when the text is a prefix of the input
-    const char *data;
-    size_t size;
-};
 
 // The end of the run of bytes from i on that need no look (all above CR);
 // eight are tested at a time.
@@ -169,51 +214,66 @@ size_t ordinaryRun(const char *p, size_t i, size_t n)
     return i;
 }
 
-// Every line break (CR LF, lone CR, lone LF) becomes CR LF and the first zero
-// byte ends the text, in one pass. Text that already has CR LF only is not
-// copied at all, so the common file costs no second buffer.
-Normalised normaliseLineBreaks(const char *in, size_t n)
+// The start of the run of bytes before i that need no look, scanning back.
+size_t ordinaryRunBefore(const char *p, size_t i)
 {
-    size_t i = 0;
-    for (;;) {
-        i = ordinaryRun(in, i, n);
-        if (i == n)
-            return {nullptr, in, n};
-        const char c = in[i];
-        if (c == '\0')
-            return {nullptr, in, i};
-        if (c == '\r' && i + 1 < n && in[i + 1] == '\n')
-            i += 2;
-        else if (c == '\r' || c == '\n')
+    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    while (i >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i - 8, 8);
+        if (((w - ones * ('\r' + 1)) & ~w & highs) != 0)
             break;
-        else
-            ++i;
+        i -= 8;
     }
+    while (i > 0 && static_cast<unsigned char>(p[i - 1]) > '\r')
+        --i;
+    return i;
+}
 
-    // From here on each byte yields at most two.
-    std::unique_ptr<char[]> out(new char[i + 2 * (n - i)]);
-    std::memcpy(out.get(), in, i);
-    char *o = out.get() + i;
+// Every line break (CR LF, lone CR, lone LF) becomes CR LF and the first zero
+// byte ends the text, in the block itself. The forward scan finds the zero
+// byte and counts the lone breaks; a file of CR LF breaks only is then done.
+// Otherwise one pass from the end moves each run of bytes up by the lone
+// breaks still before it and writes them as CR LF; it stops at the first
+// lone break, before which nothing moves. Returns the text's new size.
+size_t normaliseLineBreaks(char *p, size_t n)
+{
+    size_t i = 0, lone = 0;
     for (;;) {
-        const size_t run = ordinaryRun(in, i, n);
-        std::memcpy(o, in + i, run - i);
-        o += run - i;
-        i = run;
-        if (i == n || in[i] == '\0')
+        i = ordinaryRun(p, i, n);
+        if (i == n || p[i] == '\0')
             break;
-        const char c = in[i];
-        if (c == '\r' || c == '\n') {
-            *o++ = '\r';
-            *o++ = '\n';
-            i += (c == '\r' && i + 1 < n && in[i + 1] == '\n') ? 2 : 1;
+        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
+            i += 2;
+        else if (p[i] == '\r' || p[i] == '\n') {
+            ++lone;
+            ++i;
         } else {
-            *o++ = c;
             ++i;
         }
     }
-    const char *data = out.get();
-    const size_t size = size_t(o - data);
-    return {std::move(out), data, size};
+    const size_t end = i, size = end + lone;
+    size_t o = size;
+    while (lone > 0) {
+        const size_t run = ordinaryRunBefore(p, i);
+        std::memmove(p + o - (i - run), p + run, i - run);
+        o -= i - run;
+        i = run;
+        const char c = p[i - 1];
+        if (c == '\n' && i >= 2 && p[i - 2] == '\r') {
+            i -= 2;   // CR LF as it was
+        } else if (c == '\n' || c == '\r') {
+            i -= 1;   // a lone break; a CR before an LF went with its LF
+            --lone;
+        } else {
+            p[--o] = c;
+            --i;
+            continue;
+        }
+        p[--o] = '\n';
+        p[--o] = '\r';
+    }
+    return size;
 }
 
 } // namespace
@@ -263,13 +323,12 @@ void TMemoLines::LoadFromFile(const std::string &fileName)
     if (size < 0 || size_t(size) > memo->capacity)
         throw tooLarge();
 
-    Buffer raw = readAll(file, size_t(size), memo->capacity);
-    Normalised text = normaliseLineBreaks(raw.bytes.get(), raw.size);
+    FileText text = readAll(file, size_t(size), memo->capacity);
+    file.close();
+    text.size = normaliseLineBreaks(text.block->data(), text.size);
     if (text.size > memo->capacity)
         throw tooLarge();
-    if (text.owned)
-        raw.bytes.reset();   // the file's bytes are no longer needed while the box copies
-    memo->replaceText(text.data, text.size);
+    memo->replaceText(text.block->data(), text.size);
 }
 
 void TMemoLines::SaveToFile(const std::string &fileName) const
