@@ -427,14 +427,15 @@ void measureRefillAndApply(const Options &o)
         const Clock::time_point t0 = Clock::now();
         form->RefillBtnClick(form->RefillBtn);
         Application->ProcessMessages();
-        const Clock::time_point t1 = Clock::now();
+        if (i >= o.warmups())
+            refill.push_back(msSince(t0, Clock::now()));
+    }
+    for (int i = 0; i < o.warmups() + o.runs(31); ++i) {
+        const Clock::time_point t0 = Clock::now();
         form->Grid1->Invalidate();
         Application->ProcessMessages();
-        const Clock::time_point t2 = Clock::now();
-        if (i >= o.warmups()) {
-            refill.push_back(msSince(t0, t1));
-            repaint.push_back(msSince(t1, t2));
-        }
+        if (i >= o.warmups())
+            repaint.push_back(msSince(t0, Clock::now()));
     }
     check(gridFilled(form.get()) && form->HighlightWord() == "BLUEBERRY", "the refill left the grid unfilled");
     add("refill_apply_default_ms", "refill + apply, default list", median(refill), "ms", median(repaint),
@@ -447,26 +448,26 @@ void measureRefillAndApply(const Options &o)
         form->Grid1->SetCell(i / 5, i % 5, phrases.back());
     }
     std::vector<double> apply, draw;
-    const QFont font = form->Grid1->Font()->Font();
-    const QSize gridSize = form->Grid1->viewport()->size();
     for (int i = 0; i < o.warmups() + o.runs(31); ++i) {
         const Clock::time_point t0 = Clock::now();
         form->FillWordEdtClick(form->FillWordEdt);
         Application->ProcessMessages();
-        const Clock::time_point t1 = Clock::now();
-        // The floor: Qt drawing the same ten texts once, nothing else.
-        QImage image(gridSize, QImage::Format_ARGB32_Premultiplied);
+        if (i >= o.warmups())
+            apply.push_back(msSince(t0, Clock::now()));
+    }
+    // The floor: Qt drawing the same ten texts once, nothing else.
+    const QFont font = form->Grid1->Font()->Font();
+    QImage image(form->Grid1->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < o.warmups() + o.runs(31); ++i) {
+        const Clock::time_point t0 = Clock::now();
         {
             QPainter p(&image);
             p.setFont(font);
             for (size_t k = 0; k < phrases.size(); ++k)
                 p.drawText(QPoint(4, 20 + int(k % 5) * 31), toQt(phrases[k]));
         }
-        const Clock::time_point t2 = Clock::now();
-        if (i >= o.warmups()) {
-            apply.push_back(msSince(t0, t1));
-            draw.push_back(msSince(t1, t2));
-        }
+        if (i >= o.warmups())
+            draw.push_back(msSince(t0, Clock::now()));
     }
     check(form->Grid1->ColWidth(0) > form->Grid1->Canvas()->TextWidth(phrases[0].substr(0, phrases[0].find(" blueberry"))),
           "the long highlighted phrases did not widen their column");
@@ -558,7 +559,11 @@ void measureSaveAndEditing(const Options &o, const ListFile &f, const QTemporary
     const std::string plain = dir.filePath(QStringLiteral("written.txt")).toStdString();
     std::vector<double> save, write;
     for (int i = 0; i < 1 + o.runs(5); ++i) {   // the first run creates the files replaced later
+        // Each starts with nothing left to write back, so neither pays for
+        // the other's megabytes still on their way to the disk.
+        ::sync();
         const double s = clickAndConfirm(form->SaveBtn, target);
+        ::sync();
         const double w = oneWrite(plain, text);
         if (i == 0)
             check(readFile(target) == text, "the saved file differs from the list");
