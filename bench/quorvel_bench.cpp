@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -278,12 +280,16 @@ private:
     bool painted = false;
 };
 
-int childStartupBare(int argc, char **argv)
+// withText: one line of text on it, which brings the font set-up every
+// window with text pays (the system's font configuration, the first glyphs).
+int childStartupBare(int argc, char **argv, bool withText)
 {
     const long long entered = nowNs();
     QApplication app(argc, argv);
     BareWindow window(entered);
     window.resize(formSize());
+    if (withText)
+        (new QLabel(QStringLiteral("Highlight specified word in a grid cell"), &window))->move(20, 20);
     window.show();
     return QApplication::exec();
 }
@@ -399,23 +405,24 @@ struct ListFile {
 
 void measureStartup(const Options &o)
 {
-    std::vector<double> app, bare, appInside, bareInside;
+    std::map<std::string, std::vector<double>> total, inside;
     for (int i = 0; i < o.warmups() + o.runs(7); ++i) {
-        // Alternating, so neither gains from the other's warm caches alone.
-        for (const char *which : {"bare", "app"}) {
+        // Alternating, so none gains from another's warm caches alone.
+        for (const char *which : {"bare", "text", "app"}) {
             long long started = 0;
             const std::vector<long long> v = runChild({QStringLiteral("--child-startup"), QString::fromLatin1(which)}, &started);
             check(v.size() == 2, "the start-up child printed no times");
             if (i < o.warmups())
                 continue;
-            const double total = double(v[1] - started) / 1e6, inside = double(v[1] - v[0]) / 1e6;
-            (std::strcmp(which, "app") == 0 ? app : bare).push_back(total);
-            (std::strcmp(which, "app") == 0 ? appInside : bareInside).push_back(inside);
+            total[which].push_back(double(v[1] - started) / 1e6);
+            inside[which].push_back(double(v[1] - v[0]) / 1e6);
         }
     }
-    add("startup_ms", "start-up to first highlighted grid", median(app), "ms", median(bare),
+    add("startup_ms", "start-up to first highlighted grid", median(total["app"]), "ms", median(total["bare"]),
         "bare Qt window to first paint");
-    add("startup_in_process_ms", "  of it from main() on", median(appInside), "ms", median(bareInside),
+    add("startup_vs_text_window_ms", "start-up to first highlighted grid", median(total["app"]), "ms",
+        median(total["text"]), "Qt window with one label, first paint");
+    add("startup_in_process_ms", "  of it from main() on", median(inside["app"]), "ms", median(inside["bare"]),
         "bare Qt window, from main() on");
 }
 
@@ -641,7 +648,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 2 && args[0] == "--child-startup")
-        return args[1] == "app" ? childStartupApp(argc, argv) : childStartupBare(argc, argv);
+        return args[1] == "app" ? childStartupApp(argc, argv) : childStartupBare(argc, argv, args[1] == "text");
     if (args.size() >= 3 && args[0] == "--child-memory")
         return childMemory(argc, argv, args[1], std::stoi(args[2]));
     Options o;
