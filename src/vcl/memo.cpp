@@ -151,7 +151,6 @@ public:
     Block &operator=(const Block &) = delete;
 
     char *data() const { return bytes; }
-    size_t capacity() const { return room; }
 
 private:
     static constexpr size_t hugePage = size_t(2) << 20;
