@@ -6,13 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QRandomGenerator>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 
@@ -88,16 +87,6 @@ bool mayWrite(const QString &path)
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
 #else
     return QFileInfo(path).isWritable();
-#endif
-}
-
-// A path as the system's own calls take it.
-std::filesystem::path nativePath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
 #endif
 }
 
@@ -345,40 +334,20 @@ void TMemoLines::SaveToFile(const std::string &fileName) const
     // A link is followed: the file it points to is replaced, the link stays.
     const QString finalPath = target.isSymLink() && target.exists() ? target.canonicalFilePath() : path;
 
-    // Written beside the old file and renamed over it only once complete, so
-    // a failed save leaves the old file whole. Unlike QSaveFile, the save does
-    // not wait for the disk to confirm the bytes (an fdatasync that costs a
-    // large list three to five times the write itself); the system writes
-    // them out as it does for every other program's files.
-    QFile out;
-    for (int attempt = 0;; ++attempt) {
-        out.setFileName(finalPath + QStringLiteral(".~%1").arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QLatin1Char('0')));
-        // NewOnly: created here, never an existing file; 0666 less the umask.
-        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-            break;
-        // Another file of that name: try another name. Otherwise Qt's text
-        // is the system's reason for the failed creation.
-        if (!QFileInfo::exists(out.fileName()) || attempt == 16)
-            throw createError(path, withoutFullStop(fromQt(out.errorString())));
+    // Written beside the old file and renamed over it only once complete and
+    // flushed to the disk, so neither a failed save nor a power cut just after
+    // one leaves the list half-written. QSaveFile gives the new file the old
+    // one's permissions. The flush costs a large list several times the write
+    // itself; the user's file is worth it.
+    QSaveFile out(finalPath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        // Qt's text here is the system's reason for the failed creation.
+        throw createError(path, withoutFullStop(fromQt(out.errorString())));
     }
-    const QFileInfo old(finalPath);
-    if (old.exists())
-        out.setPermissions(old.permissions());
-
     // The memo's own bytes, straight from its buffer.
     const std::string_view text = memo->bytes();
-    const bool written = out.write(text.data(), qint64(text.size())) == qint64(text.size());
-    out.close();
-    if (!written || out.error() != QFileDevice::NoError) {
-        out.remove();
+    if (out.write(text.data(), qint64(text.size())) != qint64(text.size()) || !out.commit())
         throw EWriteError("Stream write error");
-    }
-    std::error_code error;
-    std::filesystem::rename(nativePath(out.fileName()), nativePath(finalPath), error);
-    if (error) {
-        out.remove();
-        throw EWriteError("Stream write error");
-    }
 }
 
 // ---------------------------------------------------------------------------
