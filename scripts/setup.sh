@@ -7,8 +7,10 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ make cmake qt6-base-dev libqscintilla2-qt6-dev libqt6svg6 fonts-liberation2)
 if [[ "${1:-}" == "--test" ]]; then
-    # A real X server, real input events and screenshots for the end-to-end tests.
-    packages+=(xvfb xauth xdotool x11-utils imagemagick)
+    # A real X server, real input events and screenshots for the end-to-end
+    # tests; libxcb's headers for the close request they send as a window
+    # manager would (Qt's development package already pulls them in).
+    packages+=(xvfb xauth xdotool x11-utils imagemagick libxcb1-dev)
     # A session bus and the accessibility bus, for the accessibility tests.
     packages+=(dbus-daemon at-spi2-core)
 fi

@@ -1,0 +1,393 @@
+#include "desktop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#ifndef QUORVEL_EXE
+#error "QUORVEL_EXE must name the built program"
+#endif
+
+namespace e2e {
+
+namespace {
+
+QString toolPath(const char *name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
+
+// Children die with the test, even when the test itself crashes.
+void dieWithParent(QProcess &p)
+{
+    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+// The environment of a plain X session: nothing of the caller's desktop
+// (theme plugins, scaling, session manager, accessibility bus) leaks in, so
+// the program looks the same on every machine.
+QProcessEnvironment sessionEnvironment(const QString &display, const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+             "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_DEVICE_PIXEL_RATIO",
+             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_IM_MODULE", "XMODIFIERS", "XDG_CURRENT_DESKTOP",
+             "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+             "SESSION_MANAGER", "WAYLAND_DISPLAY", "XAUTHORITY"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/.runtime"));
+    // No session bus: nothing to talk to, and nothing autostarted.
+    env.insert(
+        QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home + QStringLiteral("/.no-bus"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return env;
+}
+
+int shellValue(const QByteArray &shell, const char *name)
+{
+    const QByteArray key = QByteArray(name) + '=';
+    for (const QByteArray &line : shell.split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().toInt();
+    return 0;
+}
+
+} // namespace
+
+QPoint clientOrigin(const Window &w) { return w.geometry.topLeft(); }
+
+Desktop::Desktop()
+{
+    QDir(home.path()).mkpath(QStringLiteral(".runtime"));
+    QFile::setPermissions(home.path() + QStringLiteral("/.runtime"),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+Desktop::~Desktop()
+{
+    stop(program);
+    stop(server);
+}
+
+void Desktop::stop(QProcess &p)
+{
+    if (p.state() == QProcess::NotRunning)
+        return;
+    p.terminate();
+    if (!p.waitForFinished(2000)) {
+        p.kill();
+        p.waitForFinished(2000);
+    }
+}
+
+bool Desktop::start()
+{
+    if (!home.isValid()) {
+        lastError = QStringLiteral("no temporary folder");
+        return false;
+    }
+    return startServer() && startProgram();
+}
+
+bool Desktop::startServer()
+{
+    const QString xvfb = toolPath("Xvfb");
+    for (const char *name : {"Xvfb", "xdotool", "import"}) {
+        if (toolPath(name).isEmpty()) {
+            lastError = QStringLiteral("%1 is not installed (bash scripts/setup.sh --test installs it)")
+                            .arg(QString::fromLatin1(name));
+            return false;
+        }
+    }
+
+    // Xvfb picks a free display itself and writes its number to this pipe
+    // once it accepts clients: no guessing, no races with parallel runs.
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        lastError = QStringLiteral("pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    ::fcntl(fds[1], F_SETFD, 0); // the server's end survives exec
+    server.setProgram(xvfb);
+    server.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
+        QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screenWidth).arg(screenHeight), QStringLiteral("-dpi"),
+        QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    dieWithParent(server);
+    server.start();
+    ::close(fds[1]);
+    if (!server.waitForStarted(5000)) {
+        ::close(fds[0]);
+        lastError = QStringLiteral("Xvfb did not start: ") + server.errorString();
+        return false;
+    }
+
+    QByteArray number;
+    QElapsedTimer clock;
+    clock.start();
+    while (!number.endsWith('\n') && clock.elapsed() < 10000) {
+        pollfd pfd {fds[0], POLLIN, 0};
+        if (::poll(&pfd, 1, 100) <= 0)
+            continue;
+        char buf[16];
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        number.append(buf, n);
+    }
+    ::close(fds[0]);
+    bool ok = false;
+    const int d = number.trimmed().toInt(&ok);
+    if (!ok) {
+        lastError = QStringLiteral("Xvfb gave no display number: ") + QString::fromLocal8Bit(server.readAll());
+        return false;
+    }
+    display = QStringLiteral(":%1").arg(d);
+    return true;
+}
+
+bool Desktop::startProgram()
+{
+    program.setProgram(QStringLiteral(QUORVEL_EXE));
+    program.setWorkingDirectory(home.path());
+    program.setProcessEnvironment(sessionEnvironment(display, home.path()));
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    dieWithParent(program);
+    program.start();
+    if (!program.waitForStarted(5000)) {
+        lastError = QStringLiteral("the program did not start: ") + program.errorString();
+        return false;
+    }
+    const QString why = poll([this] {
+        if (!running())
+            return QStringLiteral("the program ended before showing a window: ") + programOutput();
+        return windows().isEmpty() ? QStringLiteral("no window appeared within 10 s") : QString();
+    });
+    lastError = why;
+    return why.isEmpty();
+}
+
+bool Desktop::tool(const QStringList &command, QByteArray *output, int timeoutMs)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.remove(QStringLiteral("XAUTHORITY"));
+    p.setProcessEnvironment(env);
+    dieWithParent(p);
+    p.start(command.first(), command.mid(1));
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        lastError = command.join(QLatin1Char(' ')) + QStringLiteral(" did not finish");
+        return false;
+    }
+    if (output)
+        *output = p.readAllStandardOutput();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        lastError = command.join(QLatin1Char(' ')) + QStringLiteral(" failed: ") +
+            QString::fromLocal8Bit(p.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+QList<Window> Desktop::windows()
+{
+    QList<Window> found;
+    QByteArray ids;
+    // xdotool exits 1 when nothing matches: that is an empty list.
+    if (program.state() != QProcess::Running ||
+        !tool({toolPath("xdotool"), QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                  QString::number(program.processId())},
+            &ids))
+        return found;
+    for (const QByteArray &line : ids.split('\n')) {
+        bool ok = false;
+        const quint32 id = line.trimmed().toUInt(&ok);
+        if (!ok)
+            continue;
+        QByteArray name, shell;
+        if (!tool({toolPath("xdotool"), QStringLiteral("getwindowname"), QString::number(id)}, &name) ||
+            !tool({toolPath("xdotool"), QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                      QString::number(id)},
+                &shell))
+            continue;
+        if (name.endsWith('\n'))
+            name.chop(1);
+        found.append({id, QString::fromUtf8(name),
+            QRect(shellValue(shell, "X"), shellValue(shell, "Y"), shellValue(shell, "WIDTH"),
+                shellValue(shell, "HEIGHT"))});
+    }
+    return found;
+}
+
+bool Desktop::waitForWindow(const QString &name, Window &found, int timeoutMs)
+{
+    QStringList seen;
+    const QString why = poll(
+        [&] {
+            seen.clear();
+            for (const Window &w : windows()) {
+                if (w.name == name) {
+                    found = w;
+                    return QString();
+                }
+                seen << QLatin1Char('"') + w.name + QLatin1Char('"');
+            }
+            return QStringLiteral("no window \"%1\" appeared; visible: %2")
+                .arg(name, seen.isEmpty() ? QStringLiteral("none") : seen.join(QStringLiteral(", ")));
+        },
+        timeoutMs);
+    lastError = why;
+    return why.isEmpty();
+}
+
+bool Desktop::waitForNoWindow(const QString &name, int timeoutMs)
+{
+    const QString why = poll(
+        [&] {
+            for (const Window &w : windows())
+                if (w.name == name)
+                    return QStringLiteral("the window \"%1\" is still shown").arg(name);
+            return QString();
+        },
+        timeoutMs);
+    lastError = why;
+    return why.isEmpty();
+}
+
+bool Desktop::focus(const Window &w)
+{
+    return tool({toolPath("xdotool"), QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(w.id)},
+        nullptr, 5000);
+}
+
+bool Desktop::requestClose(const Window &w)
+{
+    xcb_connection_t *c = xcb_connect(display.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        lastError = QStringLiteral("cannot connect to ") + display;
+        return false;
+    }
+    auto atom = [c](const char *name) {
+        xcb_intern_atom_reply_t *r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+
+    // As a window manager does: only a window that takes part in the
+    // protocol is asked; any other would simply be destroyed.
+    bool takesPart = false;
+    xcb_get_property_reply_t *prop =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w.id, protocols, XCB_ATOM_ATOM, 0, 32), nullptr);
+    if (prop) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(prop));
+        const int n = xcb_get_property_value_length(prop) / int(sizeof(xcb_atom_t));
+        for (int i = 0; i < n; ++i)
+            takesPart = takesPart || atoms[i] == deleteWindow;
+        std::free(prop);
+    }
+    if (takesPart) {
+        xcb_client_message_event_t ev {};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = w.id;
+        ev.type = protocols;
+        ev.data.data32[0] = deleteWindow;
+        ev.data.data32[1] = XCB_CURRENT_TIME;
+        // Checked, so the server has handled the request before we hang up:
+        // a request still unread when the connection closes can be lost.
+        xcb_generic_error_t *error = xcb_request_check(
+            c, xcb_send_event_checked(c, 0, w.id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev)));
+        if (error) {
+            lastError = QStringLiteral("the close request failed with X error %1").arg(error->error_code);
+            takesPart = false;
+            std::free(error);
+        }
+    } else {
+        lastError = QStringLiteral("the window \"%1\" does not take close requests (no WM_DELETE_WINDOW)").arg(w.name);
+    }
+    xcb_disconnect(c);
+    return takesPart;
+}
+
+bool Desktop::click(QPoint p)
+{
+    // No --sync: it waits for pointer motion, and there is none when the
+    // pointer is already there.
+    return tool({toolPath("xdotool"), QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+        QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool Desktop::movePointer(QPoint p)
+{
+    return tool({toolPath("xdotool"), QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+}
+
+bool Desktop::type(const QString &text)
+{
+    return tool({toolPath("xdotool"), QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("8"), text},
+        nullptr, 30000);
+}
+
+bool Desktop::key(const QString &keys) { return tool({toolPath("xdotool"), QStringLiteral("key"), keys}); }
+
+QImage Desktop::screenshot()
+{
+    QByteArray data;
+    // PPM: no compression to wait for, and no alpha channel.
+    if (!tool({toolPath("import"), QStringLiteral("-display"), display, QStringLiteral("-window"),
+                  QStringLiteral("root"), QStringLiteral("ppm:-")},
+            &data))
+        return QImage();
+    return QImage::fromData(data, "PPM").convertToFormat(QImage::Format_RGB32);
+}
+
+bool Desktop::running() const { return program.state() == QProcess::Running; }
+
+bool Desktop::waitForExit(int timeoutMs, int &exitCode)
+{
+    if (program.state() != QProcess::NotRunning && !program.waitForFinished(timeoutMs))
+        return false;
+    exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    return true;
+}
+
+QString Desktop::programOutput() { return QString::fromLocal8Bit(program.readAll()); }
+
+QString Desktop::poll(const std::function<QString()> &check, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QString why;
+    for (;;) {
+        why = check();
+        if (why.isEmpty() || clock.elapsed() > timeoutMs)
+            return why;
+        QThread::msleep(50);
+    }
+}
+
+} // namespace e2e

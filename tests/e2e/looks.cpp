@@ -1,0 +1,214 @@
+#include "looks.h"
+
+#include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace e2e {
+
+namespace {
+
+QFont gridFont() { return layoutFont(15); }
+
+QFont highlightFont()
+{
+    QFont f = gridFont();
+    f.setBold(true);
+    f.setItalic(true);
+    return f;
+}
+
+int advance(const QFont &f, const QString &s) { return s.isEmpty() ? 0 : QFontMetrics(f).horizontalAdvance(s); }
+
+bool visiblyDifferent(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) > 40 || std::abs(qGreen(a) - qGreen(b)) > 40 ||
+        std::abs(qBlue(a) - qBlue(b)) > 40;
+}
+
+bool isInk(QRgb p) { return qGray(p) < 128; }
+
+} // namespace
+
+QFont layoutFont(int layoutHeight)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(px(layoutHeight));
+    f.setStyleHint(QFont::SansSerif);
+    return f;
+}
+
+CellLook CellLook::parse(const QString &marked)
+{
+    const qsizetype open = marked.indexOf(QLatin1Char('['));
+    const qsizetype close = marked.indexOf(QLatin1Char(']'));
+    if (open < 0 || close < open)
+        return {marked, {}, {}};
+    return {marked.left(open), marked.mid(open + 1, close - open - 1), marked.mid(close + 1)};
+}
+
+QString CellLook::describe() const
+{
+    if (phrase().isEmpty())
+        return QStringLiteral("no text");
+    if (!highlighted())
+        return QStringLiteral("'%1' with no red text").arg(phrase());
+    return QStringLiteral("'%1' with '%2' in red bold italic").arg(phrase(), match);
+}
+
+int CellLook::plainNeed() const { return advance(gridFont(), phrase()) + 4; }
+
+int CellLook::highlightNeed() const
+{
+    if (!highlighted())
+        return 0;
+    return advance(gridFont(), before) + advance(highlightFont(), match) + advance(gridFont(), after) + 12;
+}
+
+QImage renderCell(const CellLook &look, int cellWidth, int cellHeight)
+{
+    // Drawn on the whole cell, then cut to its interior.
+    QImage cell(cellWidth, cellHeight, QImage::Format_RGB32);
+    cell.fill(Qt::white);
+    QPainter p(&cell);
+    int x = 4;
+    const int y = 4;
+    auto piece = [&](const QFont &f, const QColor &colour, const QString &s) {
+        if (s.isEmpty())
+            return;
+        // Each piece is drawn opaque: its character cells are cleared first,
+        // which cuts off what the italic piece before it leaned into them.
+        p.fillRect(QRect(x, y, advance(f, s), QFontMetrics(f).height()), Qt::white);
+        p.setFont(f);
+        p.setPen(colour);
+        p.drawText(QPoint(x, y + QFontMetrics(f).ascent()), s);
+        x += advance(f, s);
+    };
+    piece(gridFont(), Qt::black, look.before);
+    piece(highlightFont(), Qt::red, look.match);
+    piece(gridFont(), Qt::black, look.after);
+    p.end();
+    return cell.copy(1, 1, cellWidth - 2, cellHeight - 2);
+}
+
+int differingPixels(const QImage &shot, QPoint at, const QImage &ref)
+{
+    int n = 0;
+    for (int y = 0; y < ref.height(); ++y)
+        for (int x = 0; x < ref.width(); ++x) {
+            const QPoint s = at + QPoint(x, y);
+            if (!shot.rect().contains(s) || visiblyDifferent(shot.pixel(s), ref.pixel(x, y)))
+                ++n;
+        }
+    return n;
+}
+
+int differingPixelsNear(const QImage &shot, QPoint at, const QImage &ref, int radius)
+{
+    int best = INT_MAX;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx)
+            best = std::min(best, differingPixels(shot, at + QPoint(dx, dy), ref));
+    return best;
+}
+
+int differingInkNear(const QImage &shot, QPoint at, const QImage &ref, int radius)
+{
+    int best = INT_MAX;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            int n = 0;
+            for (int y = 0; y < ref.height(); ++y)
+                for (int x = 0; x < ref.width(); ++x) {
+                    const QPoint s = at + QPoint(dx + x, dy + y);
+                    n += !shot.rect().contains(s) || isInk(shot.pixel(s)) != isInk(ref.pixel(x, y));
+                }
+            best = std::min(best, n);
+        }
+    return best;
+}
+
+bool showsText(const QImage &shot, const QRect &area, const QString &text, const QFont &font, QString *why)
+{
+    const QFontMetrics fm(font);
+    QImage ref(fm.horizontalAdvance(text) + 2, fm.height(), QImage::Format_RGB32);
+    ref.fill(Qt::white);
+    {
+        QPainter p(&ref);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPoint(1, fm.ascent()), text);
+    }
+    // Where the text would stand best.
+    int best = ref.width() * ref.height() + 1;
+    QPoint at;
+    for (int y = area.top(); y + ref.height() - 1 <= area.bottom(); ++y)
+        for (int x = area.left(); x + ref.width() - 1 <= area.right(); ++x) {
+            const int d = differingPixels(shot, QPoint(x, y), ref);
+            if (d < best) {
+                best = d;
+                at = QPoint(x, y);
+            }
+        }
+    // Other ink in the box: more text. A caret is one column.
+    QList<int> inkColumns;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (!QRect(at, ref.size()).contains(x, y) && isInk(shot.pixel(x, y)) && !inkColumns.contains(x))
+                inkColumns << x;
+    if (best <= 2 && inkColumns.size() <= 1)
+        return true;
+    if (why) {
+        if (best > 2)
+            *why = QStringLiteral("the text '%1' is not in the box (%2 pixels differ where it fits best)")
+                       .arg(text)
+                       .arg(best);
+        else
+            *why = QStringLiteral("the box shows '%1' and more text beside it").arg(text);
+    }
+    return false;
+}
+
+BoxLook referenceBox(QMessageBox::Icon icon, const QString &text, const QStringList &buttons)
+{
+    QMessageBox box(icon, QStringLiteral("reference"), text, QMessageBox::NoButton);
+    for (const QString &b : buttons)
+        box.addButton(b, QMessageBox::ActionRole);
+    box.show();
+    if (!QTest::qWaitForWindowExposed(&box))
+        return {};
+    BoxLook look;
+    const QImage whole = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (const QLabel *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        look.labelRect = QRect(label->mapTo(&box, QPoint(0, 0)), label->size());
+        look.label = whole.copy(look.labelRect);
+    }
+    for (const QString &b : buttons)
+        for (const QPushButton *button : box.findChildren<QPushButton *>())
+            if (button->text() == b) {
+                look.buttons << QRect(button->mapTo(&box, QPoint(0, 0)), button->size());
+                look.buttonImages << whole.copy(look.buttons.last());
+            }
+    box.hide();
+    return look;
+}
+
+QString keepScreenshot(const QImage &shot, const QString &name)
+{
+    QDir here = QDir::current();
+    here.mkpath(QStringLiteral("e2e-failures"));
+    QString safe = name;
+    safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("-"));
+    const QString file = here.absoluteFilePath(QStringLiteral("e2e-failures/") + safe + QStringLiteral(".png"));
+    return shot.save(file) ? file : QStringLiteral("(not saved)");
+}
+
+} // namespace e2e

@@ -1,0 +1,72 @@
+// What the user should see, drawn here independently of the program: grid
+// cells with their highlight, text in a box, the text of a message box. The
+// screenshots are compared against these renderings, so the tests can tell
+// which phrase a cell shows and whether its red part is right.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QMessageBox>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+namespace e2e {
+
+// Layout lengths are stated for 120 pixels per inch; the screen has 96.
+inline constexpr int px(int layoutPixels) { return (8 * layoutPixels + 5) / 10; }
+inline QRect layoutRect(int left, int top, int width, int height)
+{
+    return QRect(px(left), px(top), px(width), px(height));
+}
+
+// Arial at a character height given in layout pixels.
+QFont layoutFont(int layoutHeight);
+
+// A cell's look, written as the phrase with its red bold italic part in
+// brackets: "Banana [blueberry] split"; no brackets, no red.
+struct CellLook {
+    QString before, match, after;
+
+    static CellLook parse(const QString &marked);
+    QString phrase() const { return before + match + after; }
+    bool highlighted() const { return !match.isEmpty(); }
+    // For failure messages: 'Banana blueberry split' with 'blueberry' in red.
+    QString describe() const;
+    // The column width this look needs: plain text + 4, and, highlighted,
+    // its pieces + 12 (4 before the text, 8 after it).
+    int plainNeed() const;
+    int highlightNeed() const;
+};
+
+// The interior of a cell (without its outline) showing the look: text at 4, 4
+// in the grid's font, black on white, the match in red bold italic.
+QImage renderCell(const CellLook &look, int cellWidth, int cellHeight);
+
+// Pixels of ref that differ visibly from the screenshot at the given place;
+// Near: the fewest within radius pixels of it.
+int differingPixels(const QImage &shot, QPoint at, const QImage &ref);
+int differingPixelsNear(const QImage &shot, QPoint at, const QImage &ref, int radius);
+// The same for ink only (dark pixels, text): blind to shading.
+int differingInkNear(const QImage &shot, QPoint at, const QImage &ref, int radius);
+
+// Whether area of the screenshot shows exactly this text in black on white
+// in this font (and no other ink but a text caret); why says what it showed.
+bool showsText(const QImage &shot, const QRect &area, const QString &text, const QFont &font, QString *why);
+
+// A message box as Qt builds it with this icon, text and buttons (left to
+// right), laid out on a screen of the test screen's size: the picture of
+// its text label and where its label and buttons sit inside the box.
+struct BoxLook {
+    QImage label;
+    QRect labelRect;
+    QList<QRect> buttons;
+    QList<QImage> buttonImages;
+};
+BoxLook referenceBox(QMessageBox::Icon icon, const QString &text, const QStringList &buttons);
+
+// Saves a screenshot for a failure message; returns where.
+QString keepScreenshot(const QImage &shot, const QString &name);
+
+} // namespace e2e

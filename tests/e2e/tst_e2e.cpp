@@ -1,0 +1,750 @@
+// The built program in its own X server, driven from outside as a person
+// drives it. Each test starts a fresh server and program; cells, boxes and
+// dialogs are found from the window's layout and read from screenshots.
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QtTest>
+
+#include <algorithm>
+#include <climits>
+
+#include "desktop.h"
+#include "looks.h"
+
+using namespace e2e;
+
+namespace {
+
+const QString caption = QStringLiteral("Highlight specified word in a grid cell");
+
+// The window's controls, in its client area (layout pixels converted).
+const QRect gridRect = layoutRect(664, 488, 561, 201);
+const QRect wordBoxRect = layoutRect(960, 416, 121, 31);
+const QRect phraseListRect = layoutRect(672, 80, 385, 257);
+const QRect refillRect = layoutRect(672, 344, 281, 33);
+const QRect loadRect = layoutRect(1064, 88, 161, 25);
+const QRect saveRect = layoutRect(1064, 136, 161, 25);
+constexpr int columns = 2, rows = 5;
+const int rowHeight = px(30);
+const int initialColWidth = px(64);
+constexpr int gridLine = 1;
+
+const QStringList defaultList = {QStringLiteral("Blue ice"), QStringLiteral("Ice cream"), QStringLiteral("Icecream"),
+    QStringLiteral("Banana blueberry split"), QStringLiteral("Very ripe banana"), QStringLiteral("Whipped cream?"),
+    QStringLiteral("Yes! "), QStringLiteral("No icecream today"), QStringLiteral("Today I'm very blue."),
+    QStringLiteral("Yes! no!, yes!, no? no! "), QStringLiteral("Blueberry icecream"),
+    QStringLiteral("Best pie is blueberry"), QStringLiteral("blueberry is very blue ")};
+
+const QByteArray defaultListFile = "Blue ice\r\nIce cream\r\nIcecream\r\nBanana blueberry split\r\n"
+                                   "Very ripe banana\r\nWhipped cream?\r\nYes! \r\nNo icecream today\r\n"
+                                   "Today I'm very blue.\r\nYes! no!, yes!, no? no! \r\nBlueberry icecream\r\n"
+                                   "Best pie is blueberry\r\nblueberry is very blue \r\n";
+
+// How the default phrases look under a few words; phrases not listed stay plain.
+const QMap<QString, QStringList> defaultMarks = {
+    {QStringLiteral("blueberry"),
+        {QStringLiteral("Banana [blueberry] split"), QStringLiteral("[Blueberry] icecream"),
+            QStringLiteral("Best pie is [blueberry]"), QStringLiteral("[blueberry] is very blue ")}},
+    // The first occurrence counts: 'very' in 'Very ripe' and, past 'blueberry', in 'is very blue'.
+    {QStringLiteral("very"),
+        {QStringLiteral("[Very] ripe banana"), QStringLiteral("Today I'm [very] blue."),
+            QStringLiteral("blueberry is [very] blue ")}},
+    // Not inside 'Icecream' or 'icecream': no delimiter after it.
+    {QStringLiteral("ice"), {QStringLiteral("Blue [ice]"), QStringLiteral("[Ice] cream")}},
+};
+
+QList<CellLook> looksUnder(const QStringList &list, const QStringList &marked)
+{
+    QList<CellLook> looks;
+    for (const QString &phrase : list) {
+        CellLook look = CellLook::parse(phrase);
+        for (const QString &m : marked)
+            if (CellLook::parse(m).phrase() == phrase)
+                look = CellLook::parse(m);
+        looks << look;
+    }
+    return looks;
+}
+
+QList<CellLook> defaultLooks(const QString &word) { return looksUnder(defaultList, defaultMarks.value(word)); }
+
+// Every way a default phrase can look, for naming what a wrong cell shows.
+QList<CellLook> everyDefaultLook()
+{
+    QList<CellLook> all = looksUnder(defaultList, {});
+    for (const QStringList &marked : defaultMarks)
+        for (const QString &m : marked)
+            all << CellLook::parse(m);
+    return all;
+}
+
+bool sameLook(const CellLook &a, const CellLook &b)
+{
+    return a.before == b.before && a.match == b.match && a.after == b.after;
+}
+
+QString cellName(int c, int r) { return QStringLiteral("cell (column %1, row %2)").arg(c).arg(r); }
+
+bool nearSilver(QRgb p)
+{
+    return std::abs(qRed(p) - 192) <= 8 && std::abs(qGreen(p) - 192) <= 8 && std::abs(qBlue(p) - 192) <= 8;
+}
+
+// What the grid shows: where its columns are and which look each cell has.
+struct GridRead {
+    QList<int> left, width;
+    QList<CellLook> cells; // column after column, row after row
+
+    const CellLook &at(int c, int r) const { return cells[c * rows + r]; }
+    QStringList phrases() const
+    {
+        QStringList p;
+        for (const CellLook &l : cells)
+            p << l.phrase();
+        return p;
+    }
+};
+
+// The columns from the grid lines of one row: each cell's outline in its
+// outermost pixels, then the grid line. A row whose cell is being edited
+// shows the editor instead, so the bottom row is used unless told otherwise.
+QString readColumns(const QImage &shot, const QRect &viewport, GridRead &read, int probeRow = rows - 1)
+{
+    read.left.clear();
+    read.width.clear();
+    const int y = viewport.top() + probeRow * (rowHeight + gridLine) + 2;
+    int left = 0;
+    for (int c = 0; c < columns; ++c) {
+        if (!nearSilver(shot.pixel(viewport.left() + left, y)))
+            return QStringLiteral("no grid line at the left edge of column %1").arg(c);
+        int x = left + 1;
+        while (x < viewport.width() && !nearSilver(shot.pixel(viewport.left() + x, y)))
+            ++x;
+        if (x + 1 >= viewport.width() || !nearSilver(shot.pixel(viewport.left() + x + 1, y)))
+            return QStringLiteral("no grid line at the right edge of column %1").arg(c);
+        read.left << left;
+        read.width << x + 1 - left;
+        left = x + 2;
+    }
+    return {};
+}
+
+// Reads every cell against the looks it may have; names the nearest other
+// look when a cell shows none of them.
+QString readCells(const QImage &shot, const QRect &viewport, const QList<CellLook> &looks,
+    const QList<CellLook> &others, GridRead &read)
+{
+    read.cells.clear();
+    for (int c = 0; c < columns; ++c) {
+        for (int r = 0; r < rows; ++r) {
+            const QPoint interior = viewport.topLeft() + QPoint(read.left[c] + 1, r * (rowHeight + gridLine) + 1);
+            auto nearest = [&](const QList<CellLook> &candidates, int &best) {
+                CellLook found;
+                best = INT_MAX;
+                for (const CellLook &l : candidates) {
+                    const int d = differingPixels(shot, interior, renderCell(l, read.width[c], rowHeight));
+                    if (d < best) {
+                        best = d;
+                        found = l;
+                    }
+                }
+                return found;
+            };
+            int best;
+            const CellLook found = nearest(looks, best);
+            if (best == 0) {
+                read.cells << found;
+                continue;
+            }
+            int otherBest;
+            QList<CellLook> plain {CellLook()};
+            for (const CellLook &l : looks)
+                plain << CellLook::parse(l.phrase());
+            const CellLook other = nearest(others + looks + plain, otherBest);
+            if (otherBest > 0)
+                return QStringLiteral("%1 shows none of the phrases as they should look (nearest: %2, %3 pixels off)")
+                    .arg(cellName(c, r), found.describe())
+                    .arg(best);
+            for (const CellLook &l : looks)
+                if (l.phrase() == other.phrase())
+                    return QStringLiteral("%1 shows %2; it should show %3")
+                        .arg(cellName(c, r), other.describe(), l.describe());
+            return QStringLiteral("%1 shows %2, which it should not show at all").arg(cellName(c, r), other.describe());
+        }
+    }
+    return {};
+}
+
+QString checkWidths(const GridRead &read, const QList<int> &expected, const QString &why)
+{
+    for (int c = 0; c < columns; ++c)
+        if (read.width[c] != expected[c])
+            return QStringLiteral("column %1 is %2 pixels wide; %3 it should be %4")
+                .arg(c)
+                .arg(read.width[c])
+                .arg(why)
+                .arg(expected[c]);
+    return {};
+}
+
+// The width a refill followed by the word's application gives each column.
+QList<int> filledWidths(const GridRead &read)
+{
+    QList<int> w;
+    for (int c = 0; c < columns; ++c) {
+        int need = 0;
+        for (int r = 0; r < rows; ++r)
+            need = std::max({need, read.at(c, r).plainNeed(), read.at(c, r).highlightNeed()});
+        w << need;
+    }
+    return w;
+}
+
+// Applying another word only widens: to what its highlights need.
+QList<int> widenedWidths(const QList<int> &before, const GridRead &read)
+{
+    QList<int> w = before;
+    for (int c = 0; c < columns; ++c)
+        for (int r = 0; r < rows; ++r)
+            w[c] = std::max(w[c], read.at(c, r).highlightNeed());
+    return w;
+}
+
+QString quoted(const QByteArray &bytes)
+{
+    QString s;
+    for (char ch : bytes) {
+        if (ch == '\r')
+            s += QStringLiteral("\\r");
+        else if (ch == '\n')
+            s += QStringLiteral("\\n");
+        else if (ch >= 32 && ch < 127)
+            s += QLatin1Char(ch);
+        else
+            s += QStringLiteral("\\x%1").arg(uchar(ch), 2, 16, QLatin1Char('0'));
+    }
+    return s;
+}
+
+} // namespace
+
+// A step that must succeed: on failure the message says what the user would
+// have seen (or could not do), and the function returns.
+#define CHECK(done, what)                                                                                              \
+    do {                                                                                                               \
+        if (!(done)) {                                                                                                 \
+            fail((what) + QStringLiteral(": ") + desk->error());                                                       \
+            return;                                                                                                    \
+        }                                                                                                              \
+    } while (false)
+
+// A failure inside a helper ends the test that called it.
+#define STEP(call)                                                                                                     \
+    do {                                                                                                               \
+        call;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
+class EndToEnd : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Desktop> desk;
+    Window main;
+    int gridFrame = 1;
+    QImage lastShot;
+
+    QRect onScreen(const QRect &client) const { return client.translated(clientOrigin(main)); }
+    QPoint centreOf(const QRect &client) const { return onScreen(client).center(); }
+    QRect viewport() const { return onScreen(gridRect).adjusted(gridFrame, gridFrame, -gridFrame, -gridFrame); }
+
+    // Fails the test; the last screenshot is kept for a look at what was shown.
+    void fail(const QString &what)
+    {
+        QString where;
+        if (!lastShot.isNull()) {
+            const char *tag = QTest::currentDataTag();
+            const QString name = QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-') +
+                QString::fromLatin1(tag ? tag : "");
+            where = QStringLiteral(" [screen: %1]").arg(keepScreenshot(lastShot, name));
+        }
+        QFAIL(qPrintable(what + where));
+    }
+
+    // A fresh X server and program; its window found and (optionally) given
+    // the keyboard focus, as a window manager gives it a newly shown window.
+    void launch(bool activate = true)
+    {
+        desk = std::make_unique<Desktop>();
+        if (!desk->start())
+            return fail(QStringLiteral("the program did not show a window: ") + desk->error());
+        const QList<Window> shown = desk->windows();
+        if (shown.size() != 1)
+            return fail(QStringLiteral("%1 windows appeared at start-up instead of one").arg(shown.size()));
+        main = shown.first();
+        if (activate)
+            CHECK(desk->focus(main), QStringLiteral("the window cannot take the keyboard focus"));
+    }
+
+    // Waits until the grid shows only these looks (and passes the further
+    // check, when given); what it read is left in read. The moment starts
+    // the failure message: "after Enter, cell (column 0, row 2) shows ...".
+    void expectGrid(const QString &moment, const QList<CellLook> &looks, GridRead &read,
+        const std::function<QString(const GridRead &)> &more = {}, int timeoutMs = 10000)
+    {
+        const QList<CellLook> others = everyDefaultLook();
+        const QString why = Desktop::poll(
+            [&] {
+                lastShot = desk->screenshot();
+                if (lastShot.isNull())
+                    return QStringLiteral("no screenshot: ") + desk->error();
+                QString complaint = readColumns(lastShot, viewport(), read);
+                if (complaint.isEmpty())
+                    complaint = readCells(lastShot, viewport(), looks, others, read);
+                if (complaint.isEmpty() && more)
+                    complaint = more(read);
+                return complaint;
+            },
+            timeoutMs);
+        if (!why.isEmpty())
+            fail(moment + QStringLiteral(", ") + why);
+    }
+
+    // The grid after start-up: filled, the default word applied, and the
+    // columns widened to it.
+    void expectStartedGrid(GridRead &read, const QString &moment = QStringLiteral("at start-up"))
+    {
+        expectGrid(moment, defaultLooks(QStringLiteral("blueberry")), read, [](const GridRead &g) {
+            return checkWidths(g, filledWidths(g), QStringLiteral("to fit its plain and highlighted text"));
+        });
+    }
+
+    void expectWordBox(const QString &word)
+    {
+        QString why;
+        const QString complaint = Desktop::poll([&] {
+            lastShot = desk->screenshot();
+            // Inside its frame; the text sits at the left.
+            const QRect inside = onScreen(wordBoxRect).adjusted(2, 2, -2, -2);
+            return showsText(lastShot, inside, word, layoutFont(20), &why) ? QString() : why;
+        });
+        if (!complaint.isEmpty())
+            fail(QStringLiteral("the highlight box should hold '%1': %2").arg(word, complaint));
+    }
+
+    // A message box: shown under its title with this text (and, when asked,
+    // these buttons as Qt draws them), then answered by a click on a button.
+    void answerBox(const QString &title, QMessageBox::Icon icon, const QString &text, const QStringList &buttons,
+        const QString &answer, bool checkButtons)
+    {
+        Window box;
+        CHECK(desk->waitForWindow(title, box), QStringLiteral("no box titled \"%1\"").arg(title));
+        const BoxLook look = referenceBox(icon, text, buttons);
+        QVERIFY(!look.label.isNull() && look.buttons.size() == buttons.size());
+        // No button under the pointer: it would be drawn hovered.
+        CHECK(desk->movePointer(QPoint(0, 0)), QStringLiteral("cannot move the pointer"));
+        lastShot = desk->screenshot();
+        const QPoint origin = box.geometry.topLeft();
+        // The button row may sit a pixel or two lower: buttons from the
+        // desktop's theme are a little taller.
+        if (differingPixelsNear(lastShot, origin + look.labelRect.topLeft(), look.label, 2) > 0)
+            return fail(QStringLiteral("the \"%1\" box does not show the text \"%2\"").arg(title, text));
+        // Buttons by their text only: the default and focused one is shaded
+        // by the desktop's state.
+        for (int i = 0; checkButtons && i < buttons.size(); ++i) {
+            const QRect inner = look.buttons[i].adjusted(3, 3, -3, -3);
+            if (differingInkNear(lastShot, origin + inner.topLeft(),
+                    look.buttonImages[i].copy(inner.translated(-look.buttons[i].topLeft())), 2) > 0)
+                return fail(QStringLiteral("the \"%1\" box does not show the buttons %2 from left to right")
+                                .arg(title, buttons.join(QStringLiteral(", ")).remove(QLatin1Char('&'))));
+        }
+        CHECK(desk->focus(box), QStringLiteral("the box cannot take the keyboard focus"));
+        CHECK(desk->click(origin + look.buttons[buttons.indexOf(answer)].center()),
+            QStringLiteral("cannot click %1").arg(answer));
+        CHECK(desk->waitForNoWindow(title), QStringLiteral("the box stayed after %1").arg(answer));
+    }
+
+    // A file dialog: its name box has the focus; the full path typed and Enter.
+    void chooseFile(const QString &title, const QString &path)
+    {
+        Window dialog;
+        CHECK(desk->waitForWindow(title, dialog), QStringLiteral("no file dialog \"%1\"").arg(title));
+        CHECK(desk->focus(dialog), QStringLiteral("the dialog cannot take the keyboard focus"));
+        CHECK(desk->type(path), QStringLiteral("cannot type into the dialog"));
+        CHECK(desk->key(QStringLiteral("Return")), QStringLiteral("cannot press Enter"));
+        CHECK(desk->waitForNoWindow(title), QStringLiteral("the file dialog stayed open after Enter"));
+    }
+
+    void expectFile(const QString &path, const QByteArray &bytes)
+    {
+        QByteArray found;
+        const QString why = Desktop::poll([&] {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                return QStringLiteral("no file %1 was written").arg(path);
+            found = f.readAll();
+            return found == bytes
+                ? QString()
+                : QStringLiteral("%1 holds \"%2\" instead of \"%3\"").arg(path, quoted(found), quoted(bytes));
+        });
+        if (!why.isEmpty())
+            fail(why);
+    }
+
+    // Adds a line at the end of the phrase list, and waits until it shows.
+    void editPhraseList()
+    {
+        const QRect list = onScreen(phraseListRect);
+        const QImage before = desk->screenshot().copy(list);
+        CHECK(desk->click(list.center()), QStringLiteral("cannot click into the phrase list"));
+        CHECK(desk->key(QStringLiteral("ctrl+End")), QStringLiteral("cannot press Ctrl+End"));
+        CHECK(desk->type(QStringLiteral("Extra line")), QStringLiteral("cannot type into the phrase list"));
+        // The close request must come after the edit, as it would from a
+        // user: wait until the list shows the typing and has stopped changing
+        // (the caret blinks every half second; two shots apart usually agree).
+        QImage previous;
+        const QString why = Desktop::poll([&] {
+            lastShot = desk->screenshot();
+            const QImage now = lastShot.copy(list);
+            const bool still = now == previous;
+            previous = now;
+            if (now == before)
+                return QStringLiteral("typing into the phrase list showed nothing");
+            if (!still) {
+                QThread::msleep(150);
+                return QStringLiteral("the phrase list kept changing");
+            }
+            return QString();
+        });
+        if (!why.isEmpty())
+            return fail(why);
+    }
+
+    void expectExit(const QString &after)
+    {
+        int code = -1;
+        if (!desk->waitForExit(10000, code))
+            return fail(QStringLiteral("the window is still open %1").arg(after));
+        QVERIFY2(code == 0, qPrintable(QStringLiteral("the program ended with code %1 %2").arg(code).arg(after)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The grid's single sunken border, as the style draws it.
+        QAbstractScrollArea area;
+        area.setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        gridFrame = area.frameWidth();
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed() && desk)
+            qWarning("program output: %s", qPrintable(desk->programOutput()));
+        desk.reset(); // ends the program and its X server
+        lastShot = QImage();
+    }
+
+    void startupShowsFilledGridWithDefaultWord()
+    {
+        STEP(launch(false));
+        QVERIFY2(main.name == caption, qPrintable(QStringLiteral("the window's caption is \"%1\"").arg(main.name)));
+        const QSize client(px(1260), px(723));
+        const QRect centred(QPoint((screenWidth - client.width()) / 2, (screenHeight - client.height()) / 2), client);
+        QVERIFY2(main.geometry == centred,
+            qPrintable(QStringLiteral("the window is at %1,%2 %3x%4, not centred at %5,%6 %7x%8")
+                           .arg(main.geometry.x())
+                           .arg(main.geometry.y())
+                           .arg(main.geometry.width())
+                           .arg(main.geometry.height())
+                           .arg(centred.x())
+                           .arg(centred.y())
+                           .arg(centred.width())
+                           .arg(centred.height())));
+
+        // Shown without the focus, the window waits with an empty grid.
+        GridRead read;
+        QThread::msleep(300);
+        STEP(expectGrid(QStringLiteral("before the window had the focus"), {CellLook()}, read, [](const GridRead &g) {
+            return checkWidths(
+                g, {initialColWidth, initialColWidth}, QStringLiteral("before the window had the focus"));
+        }));
+
+        CHECK(desk->focus(main), QStringLiteral("the window cannot take the keyboard focus"));
+        STEP(expectStartedGrid(read));
+    }
+
+    void highlightBoxAppliesOnEnterAndOnClick()
+    {
+        STEP(launch());
+        GridRead read;
+        STEP(expectStartedGrid(read));
+
+        // Each change below must show in some cell: refill until one of the
+        // grid's phrases looks different under each pair of words.
+        auto changes = [&](const QString &from, const QString &to) {
+            const QList<CellLook> a = defaultLooks(from), b = defaultLooks(to);
+            for (int i = 0; i < defaultList.size(); ++i)
+                if (!sameLook(a[i], b[i]) && read.phrases().contains(defaultList[i]))
+                    return true;
+            return false;
+        };
+        // And 'ice' inside a longer word shows the whole-word rule.
+        auto holdsIceInsideWord = [&] {
+            for (const QString &p : read.phrases())
+                if (p.contains(QStringLiteral("icecream"), Qt::CaseInsensitive))
+                    return true;
+            return false;
+        };
+        for (int tries = 0; !(changes(QStringLiteral("blueberry"), QStringLiteral("very")) &&
+                 changes(QStringLiteral("very"), QStringLiteral("ice")) && holdsIceInsideWord());
+             ++tries) {
+            QVERIFY2(tries < 30, "thirty refills never showed the phrases this test needs");
+            CHECK(desk->click(centreOf(refillRect)), QStringLiteral("cannot click the refill button"));
+            QThread::msleep(300); // a refill takes milliseconds; read what it left
+            STEP(expectStartedGrid(read, QStringLiteral("after a refill")));
+        }
+        const QStringList phrases = read.phrases();
+        auto samePhrases = [&](const QString &when) {
+            return [phrases, when](const GridRead &g) {
+                return g.phrases() == phrases ? QString() : QStringLiteral("the grid's phrases changed %1").arg(when);
+            };
+        };
+
+        // Enter applies the word typed.
+        QList<int> widths = read.width;
+        CHECK(desk->click(centreOf(wordBoxRect)), QStringLiteral("cannot click into the highlight box"));
+        CHECK(desk->key(QStringLiteral("ctrl+a")), QStringLiteral("cannot select the highlight box's text"));
+        CHECK(desk->type(QStringLiteral("very")), QStringLiteral("cannot type into the highlight box"));
+        CHECK(desk->key(QStringLiteral("Return")), QStringLiteral("cannot press Enter"));
+        STEP(expectGrid(QStringLiteral("after 'very' and Enter"), defaultLooks(QStringLiteral("very")), read,
+            [&](const GridRead &g) {
+                QString why = samePhrases(QStringLiteral("on Enter"))(g);
+                return why.isEmpty() ? checkWidths(g, widenedWidths(widths, g), QStringLiteral("widened for 'very'"))
+                                     : why;
+            }));
+
+        // Typing alone applies nothing; the focus stayed in the box.
+        widths = read.width;
+        CHECK(desk->key(QStringLiteral("ctrl+a")), QStringLiteral("cannot select the highlight box's text"));
+        CHECK(desk->type(QStringLiteral("ice")), QStringLiteral("cannot type into the highlight box"));
+        STEP(expectWordBox(QStringLiteral("ice")));
+        QThread::msleep(300);
+        STEP(expectGrid(QStringLiteral("with 'ice' typed but not applied"), defaultLooks(QStringLiteral("very")), read,
+            samePhrases(QStringLiteral("while typing")), 0));
+
+        // A click into the box applies what it holds.
+        CHECK(desk->click(centreOf(wordBoxRect)), QStringLiteral("cannot click into the highlight box"));
+        STEP(expectGrid(QStringLiteral("after a click into the highlight box"), defaultLooks(QStringLiteral("ice")),
+            read, [&](const GridRead &g) {
+                QString why = samePhrases(QStringLiteral("on a click in the highlight box"))(g);
+                return why.isEmpty() ? checkWidths(g, widenedWidths(widths, g), QStringLiteral("widened for 'ice'"))
+                                     : why;
+            }));
+    }
+
+    void loadTakesFirstWordOfTopLeftCell_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("one-line") << QByteArray("Blue ice\r\n") << QStringLiteral("[Blue] ice")
+                                  << QStringLiteral("Blue");
+        QTest::newRow("leading-delimiters-lone-lf")
+            << QByteArray(" Yes! no!\n") << QStringLiteral(" [Yes]! no!") << QStringLiteral("Yes");
+    }
+
+    void loadTakesFirstWordOfTopLeftCell()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, look);
+        QFETCH(QString, word);
+        STEP(launch());
+        GridRead read;
+        STEP(expectStartedGrid(read));
+
+        const QString path = desk->folder() + QStringLiteral("/phrases.txt");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
+        f.close();
+
+        CHECK(desk->click(centreOf(loadRect)), QStringLiteral("cannot click the load button"));
+        STEP(chooseFile(QStringLiteral("Load Plrase list"), path));
+        CHECK(desk->focus(main), QStringLiteral("the window cannot take the focus back"));
+        const CellLook loaded = CellLook::parse(look);
+        STEP(expectGrid(QStringLiteral("after the load"), {loaded}, read, [&](const GridRead &g) {
+            const int need = std::max(loaded.plainNeed(), loaded.highlightNeed());
+            return checkWidths(g, {need, need}, QStringLiteral("to fit the loaded phrase,"));
+        }));
+        STEP(expectWordBox(word));
+    }
+
+    void loadOfMissingFileShowsErrorAndChangesNothing()
+    {
+        STEP(launch());
+        GridRead read;
+        STEP(expectStartedGrid(read));
+        const QImage before = lastShot;
+
+        const QString path = desk->folder() + QStringLiteral("/no such list.txt");
+        CHECK(desk->click(centreOf(loadRect)), QStringLiteral("cannot click the load button"));
+        STEP(chooseFile(QStringLiteral("Load Plrase list"), path));
+        STEP(answerBox(QStringLiteral("Quorvel"), QMessageBox::Critical,
+            QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path), {QStringLiteral("OK")},
+            QStringLiteral("OK"), false));
+        CHECK(desk->focus(main), QStringLiteral("the window cannot take the focus back"));
+
+        QThread::msleep(300);
+        lastShot = desk->screenshot();
+        const struct {
+            QRect area;
+            const char *name;
+        } unchanged[] = {{gridRect, "grid"}, {wordBoxRect, "highlight box"},
+            // Its text; the scroll bars may repaint in another hover state.
+            {phraseListRect.adjusted(0, 0, -20, -20), "phrase list"}};
+        for (const auto &part : unchanged) {
+            const QRect area = onScreen(part.area);
+            if (lastShot.copy(area) != before.copy(area))
+                return fail(
+                    QStringLiteral("the %1 changed after the failed load [before: %2]")
+                        .arg(QLatin1String(part.name), keepScreenshot(before, QStringLiteral("before-failed-load"))));
+        }
+        QVERIFY2(desk->windows().size() == 1, "another window is still open after the error box");
+    }
+
+    void saveWritesTheListExactly()
+    {
+        STEP(launch());
+        GridRead read;
+        STEP(expectStartedGrid(read));
+        const QString path = desk->folder() + QStringLiteral("/saved.txt");
+        CHECK(desk->click(centreOf(saveRect)), QStringLiteral("cannot click the save button"));
+        STEP(chooseFile(QStringLiteral("Save Phrase list"), path));
+        STEP(expectFile(path, defaultListFile));
+    }
+
+    void closeWithoutEditsAsksNothing()
+    {
+        STEP(launch());
+        GridRead read;
+        STEP(expectStartedGrid(read));
+        CHECK(desk->requestClose(main), QStringLiteral("cannot ask the window to close"));
+        STEP(expectExit(QStringLiteral("after a close request with no edits")));
+    }
+
+    void closeAfterEditAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("cancel-keeps-window") << QStringLiteral("Cancel");
+        QTest::newRow("no-closes") << QStringLiteral("&No");
+        QTest::newRow("yes-saves-then-closes") << QStringLiteral("&Yes");
+    }
+
+    void closeAfterEditAsksFirst()
+    {
+        QFETCH(QString, answer);
+        STEP(launch());
+        GridRead read;
+        STEP(expectStartedGrid(read));
+        STEP(editPhraseList());
+
+        const QString question = QStringLiteral("Save phrase list first?");
+        const QStringList buttons = {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")};
+        CHECK(desk->requestClose(main), QStringLiteral("cannot ask the window to close"));
+        STEP(answerBox(QStringLiteral("Confirm"), QMessageBox::Question, question, buttons, answer, true));
+
+        if (answer == QLatin1String("Cancel")) {
+            QThread::msleep(500);
+            QVERIFY2(desk->running(), "the program ended after Cancel");
+            bool shown = false;
+            for (const Window &w : desk->windows())
+                shown = shown || w.name == caption;
+            QVERIFY2(shown, "the window closed after Cancel");
+            // The edits still count: the next close asks again.
+            CHECK(desk->requestClose(main), QStringLiteral("cannot ask the window to close"));
+            STEP(answerBox(
+                QStringLiteral("Confirm"), QMessageBox::Question, question, buttons, QStringLiteral("Cancel"), true));
+        } else if (answer == QLatin1String("&No")) {
+            STEP(expectExit(QStringLiteral("after No")));
+        } else {
+            const QString path = desk->folder() + QStringLiteral("/kept.txt");
+            STEP(chooseFile(QStringLiteral("Save Phrase list"), path));
+            STEP(expectFile(path, defaultListFile + "Extra line"));
+            STEP(expectExit(QStringLiteral("after Yes and saving")));
+        }
+    }
+
+    void typingIntoCellWidensItsColumn()
+    {
+        STEP(launch());
+        GridRead read;
+        STEP(expectStartedGrid(read));
+        const QList<int> before = read.width;
+
+        // A click makes the cell current; a typed character opens its editor
+        // on the cell's text, which the typing replaces.
+        const QString typed = QStringLiteral("Typed into the grid, wider than any phrase");
+        const CellLook typedLook = CellLook::parse(typed);
+        const int need = typedLook.plainNeed();
+        QVERIFY(need > before[0]);
+        CHECK(desk->click(
+                  viewport().topLeft() + QPoint(read.left[0] + read.width[0] / 2, 2 * (rowHeight + gridLine) + 12)),
+            QStringLiteral("cannot click the cell"));
+        CHECK(desk->type(typed), QStringLiteral("cannot type into the cell"));
+
+        const QString why = Desktop::poll([&] {
+            lastShot = desk->screenshot();
+            QString complaint = readColumns(lastShot, viewport(), read);
+            if (complaint.isEmpty() && read.width[0] != need)
+                complaint =
+                    QStringLiteral("column 0 is %1 pixels wide while '%2' is typed into it; it should widen to %3")
+                        .arg(read.width[0])
+                        .arg(typed)
+                        .arg(need);
+            if (complaint.isEmpty() && read.width[1] != before[1])
+                complaint = QStringLiteral("column 1 changed from %1 to %2 pixels").arg(before[1]).arg(read.width[1]);
+            return complaint;
+        });
+        if (!why.isEmpty())
+            return fail(why);
+
+        // Enter closes the editor; the cell shows the text plainly.
+        CHECK(desk->key(QStringLiteral("Return")), QStringLiteral("cannot press Enter"));
+        QList<CellLook> looks = defaultLooks(QStringLiteral("blueberry"));
+        looks << typedLook;
+        STEP(expectGrid(QStringLiteral("after Enter in the cell"), looks, read, [&](const GridRead &g) {
+            if (!sameLook(g.at(0, 2), typedLook))
+                return cellName(0, 2) + QStringLiteral(" shows ") + g.at(0, 2).describe() +
+                    QStringLiteral(" instead of the typed text");
+            return checkWidths(g, {need, before[1]}, QStringLiteral("after typing,"));
+        }));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // The reference renderings are laid out for a screen of the X server's
+    // size and resolution, and in the same plain style as the program there.
+    QTemporaryFile screen;
+    if (!screen.open())
+        return 2;
+    screen.write(QStringLiteral("{\"screens\": [{\"name\": \"e2e\", \"x\": 0, \"y\": 0, \"width\": %1, \"height\": %2, "
+                                "\"logicalDpi\": 96, \"dpr\": 1}]}")
+                     .arg(screenWidth)
+                     .arg(screenHeight)
+                     .toUtf8());
+    screen.flush();
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(screen.fileName()));
+    for (const char *name : {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_FONT_DPI"})
+        qunsetenv(name);
+
+    QApplication app(argc, argv);
+    EndToEnd test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_e2e.moc"
