@@ -11,6 +11,8 @@ if [[ "${1:-}" == "--test" ]]; then
     # tests; libxcb's headers for the close request they send as a window
     # manager would (Qt's development package already pulls them in).
     packages+=(xvfb xauth xdotool x11-utils imagemagick libxcb1-dev)
+    # A session bus and the accessibility bus, for the accessibility tests.
+    packages+=(dbus-daemon at-spi2-core)
 fi
 
 missing=()

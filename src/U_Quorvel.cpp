@@ -62,6 +62,7 @@ TForm1::TForm1()
     credit.setBold(true);
     credit.setUnderline(true);
     StaticText1->SetFont(credit, clBlue);
+    SetAccessibleDescription(StaticText1, std::string("Opens ") + creditAddress + " in the web browser");
 
     Panel1 = new TPanel(this);
     SetBounds(Panel1, 0, 0, 1260, 700);
@@ -73,6 +74,7 @@ TForm1::TForm1()
     Memo1->SetWordWrap(true);
     Memo1->SetScrollBars(false, false);
     Memo1->Lines()->SetText(note);
+    SetAccessibleName(Memo1, "Note");
 
     Grid1 = new TStringGrid(Panel1);
     SetBounds(Grid1, 664, 488, 561, 201);
@@ -81,6 +83,7 @@ TForm1::TForm1()
     Grid1->SetDefaultRowHeight(px(30));
     Grid1->SetDefaultColWidth(px(64));
     Grid1->Font()->SetFont(layoutFont(15));
+    SetAccessibleName(Grid1, "Phrase grid");
 
     FillWordsMemo = new TMemo(Panel1);
     SetBounds(FillWordsMemo, 672, 80, 385, 257);
@@ -88,6 +91,7 @@ TForm1::TForm1()
     FillWordsMemo->SetWordWrap(false);
     FillWordsMemo->SetScrollBars(true, true);
     FillWordsMemo->Lines()->SetText(initialPhrases);
+    SetAccessibleName(FillWordsMemo, "Master phrase list");
 
     RefillBtn = new TButton(Panel1, "Random grid refill");
     SetBounds(RefillBtn, 672, 344, 281, 33);
@@ -96,6 +100,7 @@ TForm1::TForm1()
     SetBounds(Label1, 664, 16, 342, 46);
     Label1->SetWordWrap(true);
     Label1->SetAutoSize(true);
+    Label1->SetFocusControl(FillWordsMemo);
 
     LoadBtn = new TButton(Panel1, "Load phrase list");
     SetBounds(LoadBtn, 1064, 88, 161, 25);
@@ -120,6 +125,8 @@ TForm1::TForm1()
     FillWordEdt = new TEdit(Panel1);
     SetBounds(FillWordEdt, 960, 416, 121, 31);
     FillWordEdt->SetText("Blueberry");
+    SetAccessibleName(FillWordEdt, "Highlight");
+    Label2->SetFocusControl(FillWordEdt);
 
     DockBottom(StaticText1);
     DockClient(Panel1);
@@ -131,6 +138,7 @@ TForm1::TForm1()
     StaticText1->OnClick = [this](TObject *s) { StaticText1Click(s); };
     Grid1->OnDrawCell = [this](TObject *s, int c, int r, const TRect &rect, TGridDrawState st) { Grid1DrawCell(s, c, r, rect, st); };
     Grid1->OnSetEditText = [this](TObject *s, int c, int r, const std::string &v) { Grid1SetEditText(s, c, r, v); };
+    Grid1->OnCellDescription = [this](int c, int r) { return Grid1CellDescription(c, r); };
     FillWordsMemo->OnChange = [this](TObject *s) { FillWordsMemoChange(s); };
     RefillBtn->OnClick = [this](TObject *s) { RefillBtnClick(s); };
     LoadBtn->OnClick = [this](TObject *s) { LoadBtnClick(s); };
@@ -193,6 +201,15 @@ void TForm1::Grid1DrawCell(TObject *, int ACol, int ARow, const TRect &Rect, TGr
     const int needed = x - Rect.Left + 8;
     if (needed > maxcolwidths[size_t(ACol)])
         maxcolwidths[size_t(ACol)] = needed;
+}
+
+std::string TForm1::Grid1CellDescription(int ACol, int ARow)
+{
+    // Read out what the painter shows in red, by the same rule.
+    const auto pieces = quorvel::findHighlight(Grid1->Cell(ACol, ARow), highlightword);
+    if (!pieces)
+        return std::string();
+    return "Highlighted: \"" + std::string(pieces->match) + "\"";
 }
 
 void TForm1::Grid1SetEditText(TObject *, int ACol, int, const std::string &Value)

@@ -44,6 +44,7 @@ public:
     void FillWordsMemoChange(TObject *Sender);
     void FillWordEdtKeyPress(TObject *Sender, char &Key);
     void FormActivate(TObject *Sender);
+    std::string Grid1CellDescription(int ACol, int ARow);
 
     // Read-only views of the state, for tests.
     const std::string &HighlightWord() const { return highlightword; }

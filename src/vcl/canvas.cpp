@@ -1,11 +1,15 @@
 #include "vcl/canvas.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
 
 #include "vcl/text.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace vcl {
 
@@ -59,18 +63,58 @@ void TCanvas::Rectangle(const TRect &r)
     painter->restore();
 }
 
+namespace {
+
+// The first x past what the painter can show: its surface, or its clip.
+qreal visibleRight(const QPainter &painter)
+{
+    const QPaintDevice *device = painter.device();
+    QRectF surface = painter.transform().inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+    if (painter.hasClipping())
+        surface &= painter.clipBoundingRect();
+    return surface.right();
+}
+
+// The part of text that reaches past room pixels and a margin of two line
+// heights (wider than any glyph), so that cutting it changes nothing that
+// shows: a long phrase is laid out only as far as it can be seen.
+std::string_view visiblePart(const QFont &font, std::string_view text, qreal room)
+{
+    const QFontMetricsF fm(font);
+    const qreal enough = room + 2 * fm.height();
+    // Single advances first: cheap, and close to the laid-out width.
+    size_t n = 0;
+    qreal sum = 0;
+    while (n < text.size() && sum < enough * 1.25) {
+        sum += fm.horizontalAdvance(QChar(static_cast<unsigned char>(text[n])));
+        ++n;
+    }
+    // Kerning may lay the text out narrower: make sure it reaches.
+    while (n < text.size() && fm.horizontalAdvance(toQt(text.substr(0, n))) < enough)
+        n = std::min(text.size(), n * 2);
+    return text.substr(0, n);
+}
+
+} // namespace
+
 void TCanvas::TextOut(int x, int y, std::string_view text)
 {
     if (!painter || text.empty())
         return;
     const QFont f = font.Font();
     const QFontMetrics fm(f);
-    const QString s = toQt(text);
+    const qreal room = visibleRight(*painter) - x;
+    if (room <= 0)
+        return;   // all of it past the surface
+    const std::string_view shown = visiblePart(f, text, room);
+    const QString s = toQt(shown);
+    // Opaque: the character cells' box (advance width by ascent + descent)
+    // is cleared in the brush colour before the glyphs go on top; for a cut
+    // text, as far as anything shows.
+    const int boxWidth = shown.size() == text.size() ? fm.horizontalAdvance(s) : int(std::ceil(room));
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
-    // Opaque: the character cells' box (advance width by ascent + descent)
-    // is cleared in the brush colour before the glyphs go on top.
-    painter->fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), brush.Color);
+    painter->fillRect(QRect(x, y, boxWidth, fm.height()), brush.Color);
     painter->setFont(f);
     painter->setPen(font.Color());
     painter->drawText(QPoint(x, y + fm.ascent()), s);

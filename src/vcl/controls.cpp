@@ -13,6 +13,13 @@ void SetBounds(QWidget *control, int left, int top, int width, int height)
     control->setGeometry(px(left, top, width, height));
 }
 
+void SetAccessibleName(QWidget *control, const std::string &name) { control->setAccessibleName(toQt(name)); }
+
+void SetAccessibleDescription(QWidget *control, const std::string &description)
+{
+    control->setAccessibleDescription(toQt(description));
+}
+
 void SetTabOrder(std::initializer_list<QWidget *> controls)
 {
     QWidget *previous = nullptr;
@@ -123,6 +130,8 @@ void TLabel::SetAutoSize(bool on)
     autoSize = on;
     fitHeight();
 }
+
+void TLabel::SetFocusControl(QWidget *control) { setBuddy(control); }
 
 void TLabel::resizeEvent(QResizeEvent *e)
 {

@@ -19,6 +19,11 @@ void SetTabOrder(std::initializer_list<QWidget *> controls);
 // Places a control at a position and size given in layout pixels.
 void SetBounds(QWidget *control, int left, int top, int width, int height);
 
+// What assistive technology announces for a control: its name (from its
+// caption or role) and a longer description, e.g. where a link leads.
+void SetAccessibleName(QWidget *control, const std::string &name);
+void SetAccessibleDescription(QWidget *control, const std::string &description);
+
 class TButton : public QPushButton {
     Q_OBJECT
 public:
@@ -60,6 +65,8 @@ public:
     void SetWordWrap(bool on);
     // With word wrap, the label keeps its width and takes the height its text needs.
     void SetAutoSize(bool on);
+    // The control this label names, for assistive technology.
+    void SetFocusControl(QWidget *control);
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

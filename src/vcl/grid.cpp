@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "vcl/exception.h"
+#include "vcl/gridaccessible.h"
 #include "vcl/text.h"
 
 namespace vcl {
@@ -174,6 +175,7 @@ TStringGrid::TStringGrid(QWidget *parent) : QAbstractScrollArea(parent)
     editor = new InplaceEdit(this, viewport());
     connect(editor, &QLineEdit::textEdited, this, [this] { editorTextEdited(); });
     updateScrollBar();
+    installGridAccessible();
 }
 
 TStringGrid::~TStringGrid() = default;
@@ -181,7 +183,8 @@ TStringGrid::~TStringGrid() = default;
 void TStringGrid::SetColCount(int n)
 {
     n = std::max(1, n);
-    if (n == ColCount())
+    const int old = ColCount();
+    if (n == old)
         return;
     if (col >= n) {
         closeEditor();
@@ -192,6 +195,7 @@ void TStringGrid::SetColCount(int n)
     cells.resize(size_t(n) * size_t(RowCount()));
     updateScrollBar();
     viewport()->update();
+    accessibleTableResized(this, old, RowCount());
 }
 
 void TStringGrid::SetRowCount(int n)
@@ -213,6 +217,7 @@ void TStringGrid::SetRowCount(int n)
     topRow = std::min(topRow, lastValidStart(rowHeights, viewport()->height()));
     placeEditor();
     viewport()->update();
+    accessibleTableResized(this, ColCount(), old);
 }
 
 void TStringGrid::SetDefaultColWidth(int logicalPx)
@@ -275,9 +280,15 @@ void TStringGrid::SetCell(int c, int r, std::string s)
     if (editorOpen && c == col && r == row)
         editor->setText(toQt(cell));
     updateCell(c, r);
+    accessibleCellChanged(this, c, r);
 }
 
-void TStringGrid::Invalidate() { viewport()->update(); }
+void TStringGrid::Invalidate()
+{
+    viewport()->update();
+    // A full repaint is how the window says that what cells show changed.
+    accessibleDescriptionsMayHaveChanged(this);
+}
 
 void TStringGrid::SetCurrent(int c, int r)
 {
@@ -365,6 +376,7 @@ void TStringGrid::moveCurrent(int c, int r, bool scroll)
         closeEditor();
         col = c;
         row = r;
+        accessibleCurrentMoved(this);
     }
     if (scroll)
         scrollIntoView(col, row);
@@ -448,6 +460,8 @@ void TStringGrid::focusInEvent(QFocusEvent *e)
     // A click on the grid beside the cells keeps typing in the open editor.
     if (editorOpen)
         editor->setFocus(e->reason());
+    else
+        accessibleFocusEntered(this);
 }
 
 void TStringGrid::paintEvent(QPaintEvent *e)
@@ -534,6 +548,14 @@ void TStringGrid::resizeEvent(QResizeEvent *e)
     placeEditor();
 }
 
+std::string TStringGrid::cellDescription(int c, int r) const
+{
+    std::string description;
+    if (OnCellDescription)
+        fire(std::function<void()>([&] { description = OnCellDescription(c, r); }));
+    return description;
+}
+
 void TStringGrid::openEditor(Open how)
 {
     if (editorOpen)
@@ -545,6 +567,8 @@ void TStringGrid::openEditor(Open how)
     pal.setColor(QPalette::Base, viewport()->palette().color(QPalette::Base));
     editor->setPalette(pal);
     editor->setText(toQt(Cell(col, row)));
+    // Focus moves into the editor: it answers to the grid's name meanwhile.
+    editor->setAccessibleName(accessibleName());
     placeEditor();
     editor->show();
     editor->setFocus(Qt::OtherFocusReason);
@@ -588,6 +612,7 @@ void TStringGrid::editorTextEdited()
         editor->setCursorPosition(pos);
     }
     cells[size_t(col) * size_t(RowCount()) + size_t(row)] = text;
+    accessibleCellChanged(this, col, row);
     // A copy: the handler may change the cell again.
     fire(OnSetEditText, static_cast<TObject *>(this), col, row, std::string(text));
 }

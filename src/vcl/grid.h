@@ -24,6 +24,8 @@ using TDrawCellEvent = std::function<void(TObject *Sender, int ACol, int ARow, c
                                           TGridDrawState State)>;
 using TSetEditEvent =
     std::function<void(TObject *Sender, int ACol, int ARow, const std::string &Value)>;
+// What assistive technology reads out about a cell beyond its text.
+using TCellDescriptionEvent = std::function<std::string(int ACol, int ARow)>;
 
 class InplaceEdit;
 
@@ -69,6 +71,10 @@ public:
 
     TDrawCellEvent OnDrawCell;
     TSetEditEvent OnSetEditText;
+    // Asked whenever assistive technology wants a cell's description; the
+    // grid tells it to ask again after each full repaint (Invalidate) and
+    // after a cell's text changes.
+    TCellDescriptionEvent OnCellDescription;
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -80,6 +86,8 @@ protected:
 
 private:
     friend class InplaceEdit;
+    friend class GridAccessible;
+    friend class GridCellAccessible;
 
     enum class Open { SelectAll, CaretAtEnd };
 
@@ -92,6 +100,9 @@ private:
     void moveCurrent(int c, int r, bool scroll);
     void updateCell(int c, int r);
     bool navigate(int key); // true when key is a move key
+
+    // OnCellDescription's answer; empty without a handler or when it fails.
+    std::string cellDescription(int c, int r) const;
 
     void openEditor(Open how);
     void closeEditor();

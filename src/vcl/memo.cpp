@@ -19,8 +19,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
+#include "core/linebreaks.h"
 #include "vcl/exception.h"
+#include "vcl/memoaccessible.h"
 #include "vcl/text.h"
 
 namespace vcl {
@@ -101,107 +106,84 @@ EFCreateError createError(const QString &path, const std::string &reason)
 
 EOutOfResources tooLarge() { return EOutOfResources("Text exceeds memo capacity"); }
 
-struct Buffer {
-    std::unique_ptr<char[]> bytes;   // new char[n] leaves pages untouched until written
+// One block of bytes: a file's text and what it becomes. Large blocks take
+// 2 MiB pages where the system offers them, so a file of tens of megabytes
+// costs a few dozen page faults instead of thousands.
+class Block {
+public:
+    explicit Block(size_t capacity) : room(capacity)
+    {
+#ifdef Q_OS_LINUX
+        if (capacity >= hugePage) {
+            void *p = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED) {
+                ::madvise(p, capacity, MADV_HUGEPAGE);
+                bytes = static_cast<char *>(p);
+                mapped = true;
+                return;
+            }
+        }
+#endif
+        // new char[n] leaves the pages untouched until written, too.
+        bytes = new char[capacity];
+    }
+    ~Block()
+    {
+#ifdef Q_OS_LINUX
+        if (mapped) {
+            ::munmap(bytes, room);
+            return;
+        }
+#endif
+        delete[] bytes;
+    }
+    Block(const Block &) = delete;
+    Block &operator=(const Block &) = delete;
+
+    char *data() const { return bytes; }
+
+private:
+    static constexpr size_t hugePage = size_t(2) << 20;
+    char *bytes = nullptr;
+    size_t room;
+    bool mapped = false;
+};
+
+// Room for a text of n bytes once each of its bytes may have become two: a
+// lone CR or LF grows into CR LF where it stands.
+size_t roomToGrow(size_t n) { return 2 * n + 2; }
+
+struct FileText {
+    std::unique_ptr<Block> block;
     size_t size = 0;
 };
 
-// The whole file in one read; a file whose size the system does not know
-// (a pipe, a pseudo-file) is read until its end.
-Buffer readAll(QFile &file, size_t expected, size_t capacity)
+// The whole file in one read, into a block with room for its line breaks to
+// grow; a file whose size the system does not know (a pipe, a pseudo-file)
+// is read until its end.
+FileText readAll(QFile &file, size_t expected, size_t capacity)
 {
+    FileText text{std::make_unique<Block>(roomToGrow(expected)), 0};
     // One byte more than the file holds shows its end without a regrowth.
     size_t room = expected + 1;
-    Buffer buffer{std::unique_ptr<char[]>(new char[room]), 0};
     for (;;) {
-        if (buffer.size == room) {
-            if (buffer.size > capacity)
+        if (text.size == room) {
+            if (text.size > capacity)
                 throw tooLarge();
-            const size_t larger = std::max<size_t>(room * 2, 64 * 1024);
-            std::unique_ptr<char[]> grown(new char[larger]);
-            std::memcpy(grown.get(), buffer.bytes.get(), buffer.size);
-            buffer.bytes = std::move(grown);
-            room = larger;
+            room = std::max<size_t>(room * 2, 64 * 1024);
+            auto grown = std::make_unique<Block>(roomToGrow(room));
+            std::memcpy(grown->data(), text.block->data(), text.size);
+            text.block = std::move(grown);
         }
-        const qint64 n = file.read(buffer.bytes.get() + buffer.size, qint64(room - buffer.size));
+        const qint64 n = file.read(text.block->data() + text.size, qint64(room - text.size));
         if (n < 0)
             throw Exception("Stream read error");
         if (n == 0)
-            return buffer;
-        buffer.size += size_t(n);
-        if (buffer.size > capacity)
+            return text;
+        text.size += size_t(n);
+        if (text.size > capacity)
             throw tooLarge();
     }
-}
-
-struct Normalised {
-    std::unique_ptr<char[]> owned;   // empty when the text is a prefix of the input
-    const char *data;
-    size_t size;
-};
-
-// The end of the run of bytes from i on that need no look (all above CR);
-// eight are tested at a time.
-size_t ordinaryRun(const char *p, size_t i, size_t n)
-{
-    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    while (i + 8 <= n) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (((w - ones * ('\r' + 1)) & ~w & highs) != 0)   // some byte is CR or below
-            break;
-        i += 8;
-    }
-    while (i < n && static_cast<unsigned char>(p[i]) > '\r')
-        ++i;
-    return i;
-}
-
-// Every line break (CR LF, lone CR, lone LF) becomes CR LF and the first zero
-// byte ends the text, in one pass. Text that already has CR LF only is not
-// copied at all, so the common file costs no second buffer.
-Normalised normaliseLineBreaks(const char *in, size_t n)
-{
-    size_t i = 0;
-    for (;;) {
-        i = ordinaryRun(in, i, n);
-        if (i == n)
-            return {nullptr, in, n};
-        const char c = in[i];
-        if (c == '\0')
-            return {nullptr, in, i};
-        if (c == '\r' && i + 1 < n && in[i + 1] == '\n')
-            i += 2;
-        else if (c == '\r' || c == '\n')
-            break;
-        else
-            ++i;
-    }
-
-    // From here on each byte yields at most two.
-    std::unique_ptr<char[]> out(new char[i + 2 * (n - i)]);
-    std::memcpy(out.get(), in, i);
-    char *o = out.get() + i;
-    for (;;) {
-        const size_t run = ordinaryRun(in, i, n);
-        std::memcpy(o, in + i, run - i);
-        o += run - i;
-        i = run;
-        if (i == n || in[i] == '\0')
-            break;
-        const char c = in[i];
-        if (c == '\r' || c == '\n') {
-            *o++ = '\r';
-            *o++ = '\n';
-            i += (c == '\r' && i + 1 < n && in[i + 1] == '\n') ? 2 : 1;
-        } else {
-            *o++ = c;
-            ++i;
-        }
-    }
-    const char *data = out.get();
-    const size_t size = size_t(o - data);
-    return {std::move(out), data, size};
 }
 
 } // namespace
@@ -251,13 +233,12 @@ void TMemoLines::LoadFromFile(const std::string &fileName)
     if (size < 0 || size_t(size) > memo->capacity)
         throw tooLarge();
 
-    Buffer raw = readAll(file, size_t(size), memo->capacity);
-    Normalised text = normaliseLineBreaks(raw.bytes.get(), raw.size);
+    FileText text = readAll(file, size_t(size), memo->capacity);
+    file.close();
+    text.size = quorvel::normaliseLineBreaks(text.block->data(), text.size);
     if (text.size > memo->capacity)
         throw tooLarge();
-    if (text.owned)
-        raw.bytes.reset();   // the file's bytes are no longer needed while the box copies
-    memo->replaceText(text.data, text.size);
+    memo->replaceText(text.block->data(), text.size);
 }
 
 void TMemoLines::SaveToFile(const std::string &fileName) const
@@ -272,14 +253,20 @@ void TMemoLines::SaveToFile(const std::string &fileName) const
     if (target.exists() && !mayWrite(path))
         throw createError(path, systemReason(EACCES));
 
-    // Written beside the old file and renamed over it only once complete, so
-    // a failed save leaves the old file whole. QSaveFile gives the new file
-    // the old one's permissions.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // A link is followed: the file it points to is replaced, the link stays.
+    const QString finalPath = target.isSymLink() && target.exists() ? target.canonicalFilePath() : path;
+
+    // Written beside the old file and renamed over it only once complete and
+    // flushed to the disk, so neither a failed save nor a power cut just after
+    // one leaves the list half-written. QSaveFile gives the new file the old
+    // one's permissions. The flush costs a large list several times the write
+    // itself; the user's file is worth it.
+    QSaveFile out(finalPath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         // Qt's text here is the system's reason for the failed creation.
         throw createError(path, withoutFullStop(fromQt(out.errorString())));
     }
+    // The memo's own bytes, straight from its buffer.
     const std::string_view text = memo->bytes();
     if (out.write(text.data(), qint64(text.size())) != qint64(text.size()) || !out.commit())
         throw EWriteError("Stream write error");
@@ -334,6 +321,9 @@ TMemo::TMemo(QWidget *parent) : QsciScintilla(parent)
     applyStyle();
     applyScrollBars();
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this] { noteChange(); });
+
+    installMemoAccessible();
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this] { accessibleCaretMoved(this); });
 }
 
 TMemo::~TMemo() = default;
@@ -378,6 +368,31 @@ void TMemo::wheelEvent(QWheelEvent *e)
 {
     // A text box scrolls with the wheel whatever the modifiers; it never zooms.
     QsciScintillaBase::wheelEvent(e);
+}
+
+QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // QScintilla hands input methods the whole paragraph around the caret,
+    // and a list has no blank lines: that would be the whole list, copied at
+    // every caret move. The caret's line is the text around it here.
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    switch (query) {
+    case Qt::ImSurroundingText: {
+        std::string text(size_t(end - start), '\0');
+        if (end > start)
+            SendScintilla(SCI_GETTEXTRANGE, start, end, text.data());
+        return toQt(text);
+    }
+    case Qt::ImCursorPosition:
+        return int(caret - start);
+    case Qt::ImAnchorPosition:
+        return int(std::clamp(SendScintilla(SCI_GETANCHOR), start, end) - start);
+    default:
+        return QsciScintilla::inputMethodQuery(query);
+    }
 }
 
 bool TMemo::event(QEvent *e)

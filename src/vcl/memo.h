@@ -79,6 +79,7 @@ protected:
     bool viewportEvent(QEvent *e) override;
     bool focusNextPrevChild(bool next) override;
     void wheelEvent(QWheelEvent *e) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     friend class TMemoLines;

@@ -106,6 +106,17 @@ private slots:
         QCOMPARE(form->Panel1->geometry().bottom() + 1, form->StaticText1->geometry().top());
     }
 
+    // A smaller window cuts the panel's controls off; the link stays along the bottom.
+    void shrinkingCutsOffControls()
+    {
+        form->resize(300, 200);
+        QTRY_COMPARE(form->size(), QSize(300, 200));
+        QCOMPARE(form->StaticText1->geometry().bottom(), 199);
+        QCOMPARE(form->StaticText1->width(), 300);
+        QCOMPARE(form->Panel1->height(), 200 - form->StaticText1->height());
+        QCOMPARE(grid()->geometry(), px(664, 488, 561, 201));   // kept, though out of sight
+    }
+
     void initialPhraseList()
     {
         std::string expected;

@@ -1,0 +1,112 @@
+#include "phrases.h"
+
+#include <algorithm>
+#include <iterator>
+#include <random>
+#include <string_view>
+
+namespace bench {
+
+namespace {
+
+// Latin-1 bytes for the accented words: the list is 8-bit text.
+constexpr std::string_view words[] = {
+    "apple", "banana", "blueberry", "cherry", "lemon", "lime", "mango", "peach", "pear", "plum",
+    "raspberry", "strawberry", "melon", "grape", "apricot", "fig", "kiwi", "orange", "coconut",
+    "ice", "cream", "icecream", "pie", "tart", "cake", "split", "sorbet", "custard", "pudding",
+    "waffle", "pancake", "muffin", "cookie", "biscuit", "scone", "jam", "jelly", "honey", "syrup",
+    "chocolate", "vanilla", "caramel", "toffee", "fudge", "nougat", "meringue", "sundae",
+    "blue", "red", "green", "yellow", "purple", "golden", "dark", "pale", "bright", "deep",
+    "very", "ripe", "sweet", "sour", "fresh", "frozen", "warm", "cold", "soft", "crisp", "creamy",
+    "whipped", "baked", "roasted", "sliced", "fried", "glazed", "toasted", "candied", "salted",
+    "today", "tomorrow", "yesterday", "always", "never", "sometimes", "again", "later", "now",
+    "is", "was", "are", "the", "a", "an", "and", "or", "with", "without", "for", "of", "on", "in",
+    "best", "good", "great", "lovely", "favourite", "perfect", "simple", "classic", "homemade",
+    "I'm", "you're", "we", "they", "my", "your", "our", "grandma's", "summer", "winter", "autumn",
+    "spring", "morning", "evening", "party", "picnic", "breakfast", "dessert", "lunch", "dinner",
+    "caf\xE9", "cr\xE8me", "br\xFBl\xE9", "p\xE2tisserie", "cr\xEApe", "gl\xE4nzend", "s\xFC\xDF",
+    "ma\xF1" "ana", "pi\xF1" "a", "a\xE7" "a\xED", "fa\xE7" "ade", "na\xEFve", "d\xE9j\xE0", "vu",
+};
+constexpr std::string_view endings[] = {"", "", "", "", "", "", "", "", ".", "!", "?", "!!", " ", "..."};
+constexpr std::string_view joins[] = {" ", " ", " ", " ", " ", " ", " ", " ", " ", ", ", ": ", " = ", " (", ") "};
+
+class Words {
+public:
+    explicit Words(uint32_t seed) : random(seed) {}
+
+    std::string_view word() { return words[pick(std::size(words))]; }
+
+    void appendPhrase(std::string &out)
+    {
+        const size_t count = 1 + pick(5) + pick(5);
+        const size_t start = out.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (i > 0)
+                out += joins[pick(std::size(joins))];
+            out += word();
+        }
+        if (pick(2) == 0 && out[start] >= 'a' && out[start] <= 'z')
+            out[start] = char(out[start] - 'a' + 'A');
+        out += endings[pick(std::size(endings))];
+    }
+
+    // Words until the text reaches `bytes`; the last one is cut to fit.
+    void appendWords(std::string &out, size_t bytes, bool withBlueberry)
+    {
+        while (out.size() < bytes) {
+            std::string_view w = word();
+            if (!withBlueberry && w == "blueberry")
+                continue;
+            out += w;
+            out += ' ';
+        }
+        out.resize(bytes);
+    }
+
+    size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); }
+
+private:
+    std::mt19937 random;
+};
+
+} // namespace
+
+PhraseList makePhraseList(int lines, uint32_t seed)
+{
+    Words w(seed);
+    PhraseList list;
+    list.lines = lines;
+    list.bytes.reserve(size_t(lines) * 36);
+    // "A few" of each at every size: at least three of both, even in a
+    // thousand lines.
+    const int loneEvery = std::max(1, std::min(5000, lines / 3));
+    const int longEvery = std::max(1, std::min(20000, lines / 3));
+    for (int i = 0; i < lines; ++i) {
+        if (i % longEvery == longEvery / 2) {
+            w.appendWords(list.bytes, list.bytes.size() + 4097 + w.pick(8000), true);
+            ++list.longLines;
+        } else {
+            w.appendPhrase(list.bytes);
+        }
+        if (i % loneEvery == loneEvery / 3) {
+            list.bytes += '\n';
+            ++list.loneLineFeeds;
+        } else {
+            list.bytes += "\r\n";
+        }
+    }
+    return list;
+}
+
+std::string longPhraseWithBlueberry(size_t bytes, uint32_t seed)
+{
+    Words w(seed);
+    std::string s;
+    const size_t middle = bytes / 2 - 200 + w.pick(400);
+    w.appendWords(s, middle, false);
+    s += " blueberry ";
+    w.appendWords(s, bytes, false);
+    return s;
+}
+
+} // namespace bench

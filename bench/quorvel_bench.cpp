@@ -1,0 +1,662 @@
+// Quorvel's benchmark: the window's own code paths on generated phrase lists,
+// each figure a median beside a baseline measured in the same run.
+//
+//     build/bench/quorvel_bench            the full run (a few minutes)
+//     build/bench/quorvel_bench --quick    small lists, one run of each
+//
+// It prints a table, then one "name: value" line per figure. Runs offscreen.
+// Start-up and memory are measured in fresh child processes of this same
+// executable, so that neither an application object made earlier nor memory
+// freed earlier flatters them.
+#include <QApplication>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "U_Quorvel.h"
+#include "core/textrules.h"
+#include "phrases.h"
+#include "support/modal.h"
+#include "vcl/application.h"
+#include "vcl/metrics.h"
+#include "vcl/text.h"
+
+using namespace vcl;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double msSince(Clock::time_point t0, Clock::time_point t1)
+{
+    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+long long nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+[[noreturn]] void fail(const std::string &why)
+{
+    std::fprintf(stderr, "quorvel_bench: %s\n", why.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+void check(bool ok, const std::string &why)
+{
+    if (!ok)
+        fail(why);
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    check(bool(out), "cannot write " + path);
+}
+
+// kB from /proc/self/status.
+long statusKb(const char *field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
+            return std::atol(line.c_str() + n + 1);
+    return -1;
+}
+
+// Sets the peak (VmHWM) back to the current resident size.
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+QSize formSize() { return px(1278 - 18, 768 - 45); }
+
+// --- driving the window ---------------------------------------------------------
+
+// Types the path into the file dialog and clicks its confirm button, noting
+// the moment of the click.
+modal::Step confirmFile(const QString &path, Clock::time_point &confirmed)
+{
+    return {QStringLiteral("confirm \"%1\"").arg(path), [path, &confirmed](QWidget *w) -> QString {
+                QFileDialog *d = nullptr;
+                if (QString e = modal::needFileDialog(w, d); !e.isEmpty())
+                    return e;
+                modal::fileNameEdit(d)->setText(path);
+                QPushButton *confirm = modal::fileDialogButton(
+                    d, d->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+                if (!confirm || !confirm->isEnabled())
+                    return QStringLiteral("no enabled confirm button");
+                modal::later(confirm, [confirm, &confirmed] {
+                    confirmed = Clock::now();
+                    QTest::mouseClick(confirm, Qt::LeftButton);
+                });
+                return {};
+            }};
+}
+
+std::unique_ptr<TForm1> openForm()
+{
+    auto form = std::make_unique<TForm1>();
+    form->DoCreate();
+    form->show();
+    check(QTest::qWaitForWindowActive(form.get()), "the window never became active");
+    Application->ProcessMessages();
+    return form;
+}
+
+// Clicks a button whose handler shows a file dialog, confirms `path` in it,
+// and returns the milliseconds from the confirmation until the handler has
+// returned and the grid's last repaint is done.
+double clickAndConfirm(QPushButton *button, const std::string &path)
+{
+    Clock::time_point confirmed{};
+    modal::Answer reply{confirmFile(QString::fromStdString(path), confirmed)};
+    QTest::mouseClick(button, Qt::LeftButton);
+    // Columns widened by the last application repaint once more.
+    Application->ProcessMessages();
+    const Clock::time_point done = Clock::now();
+    check(reply.ok(), std::string("file dialog: ") + reply.why());
+    return msSince(confirmed, done);
+}
+
+double timedLoad(TForm1 &form, const std::string &path, int expectedLines)
+{
+    const double ms = clickAndConfirm(form.LoadBtn, path);
+    check(form.FillWordsMemo->Lines()->Count() == expectedLines,
+          "loaded " + std::to_string(form.FillWordsMemo->Lines()->Count()) + " lines of " + path + ", expected " +
+              std::to_string(expectedLines));
+    check(!form.Modified(), "the list is marked modified after a load");
+    const std::string first(quorvel::firstWord(form.Grid1->Cell(0, 0)));
+    check(form.HighlightWord() == quorvel::upperCase(first), "the grid's first word was not applied after the load");
+    return ms;
+}
+
+// --- baselines ----------------------------------------------------------------
+
+double oneRead(const std::string &path, size_t expected)
+{
+    const Clock::time_point t0 = Clock::now();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    check(fd >= 0, "cannot open " + path);
+    struct stat info {};
+    ::fstat(fd, &info);
+    std::unique_ptr<char[]> buffer(new char[size_t(info.st_size)]);
+    const ssize_t n = ::read(fd, buffer.get(), size_t(info.st_size));
+    ::close(fd);
+    const Clock::time_point t1 = Clock::now();
+    check(n == ssize_t(expected), "short read of " + path);
+    return msSince(t0, t1);
+}
+
+double oneWrite(const std::string &path, const std::string &bytes)
+{
+    const Clock::time_point t0 = Clock::now();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    check(fd >= 0, "cannot create " + path);
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    ::close(fd);
+    const Clock::time_point t1 = Clock::now();
+    check(n == ssize_t(bytes.size()), "short write of " + path);
+    return msSince(t0, t1);
+}
+
+// The naive route: the file's bytes as a QString into a QPlainTextEdit the
+// size of the phrase-list box, until it has painted.
+double plainTextEditLoad(const std::string &path, QSize size)
+{
+    QPlainTextEdit edit;
+    edit.resize(size);
+    edit.show();
+    check(QTest::qWaitForWindowExposed(&edit), "the QPlainTextEdit was never shown");
+    QCoreApplication::processEvents();
+    const Clock::time_point t0 = Clock::now();
+    QFile file(QString::fromStdString(path));
+    check(file.open(QIODevice::ReadOnly), "cannot open " + path);
+    edit.setPlainText(QString::fromLatin1(file.readAll()));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const Clock::time_point t1 = Clock::now();
+    return msSince(t0, t1);
+}
+
+// --- child processes -----------------------------------------------------------
+
+bool gridFilled(TForm1 *form)
+{
+    for (int c = 0; c < form->Grid1->ColCount(); ++c)
+        for (int r = 0; r < form->Grid1->RowCount(); ++r)
+            if (form->Grid1->Cell(c, r).empty())
+                return false;
+    return true;
+}
+
+// The program's own start, as its main() does it, until the first paint of
+// a filled grid with the word applied has been completed.
+int childStartupApp(int argc, char **argv)
+{
+    const long long entered = nowNs();
+    TApplication application(argc, argv);
+    Application->Initialize();
+    Application->SetIcon(":/quorvel.svg");
+    Application->CreateForm(Form1);
+    TForm1 *form = Form1;
+    bool seen = false;
+    const TDrawCellEvent draw = form->Grid1->OnDrawCell;
+    form->Grid1->OnDrawCell = [=, &seen](TObject *s, int c, int r, const TRect &rect, TGridDrawState st) {
+        draw(s, c, r, rect, st);
+        if (seen || form->HighlightWord().empty() || !gridFilled(form))
+            return;
+        seen = true;
+        // Runs once the paint in progress, the whole window's, is done.
+        QTimer::singleShot(0, form, [entered] {
+            std::printf("%lld %lld\n", entered, nowNs());
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+    };
+    return Application->Run();
+}
+
+class BareWindow : public QWidget {
+public:
+    explicit BareWindow(long long entered) : QWidget(nullptr), entered(entered) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (painted)
+            return;
+        painted = true;
+        QTimer::singleShot(0, this, [this] {
+            std::printf("%lld %lld\n", entered, nowNs());
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+    }
+
+private:
+    long long entered;
+    bool painted = false;
+};
+
+// withText: one line of text on it, which brings the font set-up every
+// window with text pays (the system's font configuration, the first glyphs).
+int childStartupBare(int argc, char **argv, bool withText)
+{
+    const long long entered = nowNs();
+    QApplication app(argc, argv);
+    BareWindow window(entered);
+    window.resize(formSize());
+    if (withText)
+        (new QLabel(QStringLiteral("Highlight specified word in a grid cell"), &window))->move(20, 20);
+    window.show();
+    return QApplication::exec();
+}
+
+// Resident size before, after, and at the peak of one load in a fresh process.
+int childMemory(int argc, char **argv, const std::string &path, int lines)
+{
+    TApplication application(argc, argv);
+    auto form = openForm();
+    const long before = statusKb("VmRSS");
+    resetPeak();
+    timedLoad(*form, path, lines);
+    const long after = statusKb("VmRSS");
+    const long peak = statusKb("VmHWM");
+    std::printf("%ld %ld %ld\n", before, after, peak);
+    std::fflush(stdout);
+    return 0;
+}
+
+std::vector<long long> runChild(const QStringList &args, long long *started = nullptr)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const long long t0 = nowNs();
+    child.start(QCoreApplication::applicationFilePath(), args);
+    check(child.waitForStarted(30000), "a child process did not start");
+    check(child.waitForFinished(300000), "a child process did not finish");
+    check(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+          "a child process failed: " + args.join(u' ').toStdString());
+    if (started)
+        *started = t0;
+    std::vector<long long> values;
+    std::istringstream out(child.readAllStandardOutput().toStdString());
+    for (long long v; out >> v;)
+        values.push_back(v);
+    return values;
+}
+
+// --- the report -------------------------------------------------------------
+
+struct Figure {
+    std::string name;      // machine-readable, e.g. load_1000000_ms
+    std::string what;      // the row's label
+    double value;
+    std::string unit;
+    double baseline;       // < 0: none
+    std::string baselineWhat;
+};
+
+std::vector<Figure> figures;
+
+void add(std::string name, std::string what, double value, std::string unit, double baseline = -1,
+         std::string baselineWhat = {})
+{
+    figures.push_back({std::move(name), std::move(what), value, std::move(unit), baseline, std::move(baselineWhat)});
+}
+
+std::string grouped(long long n)
+{
+    std::string s = std::to_string(n);
+    for (int i = int(s.size()) - 3; i > 0; i -= 3)
+        s.insert(size_t(i), ",");
+    return s;
+}
+
+std::string number(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, v >= 100 ? "%.0f" : v >= 10 ? "%.1f" : v >= 1 ? "%.2f" : "%.3f", v);
+    return text;
+}
+
+void printReport()
+{
+    std::printf("\n%-44s %12s   %-40s %12s %8s\n", "figure", "quorvel", "baseline", "", "ratio");
+    std::printf("%s\n", std::string(122, '-').c_str());
+    for (const Figure &f : figures) {
+        const std::string value = number(f.value) + " " + f.unit;
+        if (f.baseline >= 0) {
+            const std::string base = number(f.baseline) + " " + f.unit;
+            const std::string ratio = f.baseline > 0 ? number(f.value / f.baseline) : "-";
+            std::printf("%-44s %12s   %-40s %12s %8s\n", f.what.c_str(), value.c_str(), f.baselineWhat.c_str(),
+                        base.c_str(), ratio.c_str());
+        } else {
+            std::printf("%-44s %12s\n", f.what.c_str(), value.c_str());
+        }
+    }
+    std::printf("\n");
+    for (const Figure &f : figures) {
+        std::printf("%s: %s\n", f.name.c_str(), number(f.value).c_str());
+        if (f.baseline >= 0) {
+            std::printf("%s_baseline: %s\n", f.name.c_str(), number(f.baseline).c_str());
+            if (f.baseline > 0)
+                std::printf("%s_ratio: %s\n", f.name.c_str(), number(f.value / f.baseline).c_str());
+        }
+    }
+    std::fflush(stdout);
+}
+
+// --- the measurements ----------------------------------------------------------
+
+struct Options {
+    bool quick = false;
+    int runs(int full) const { return quick ? 1 : full; }
+    int warmups() const { return quick ? 0 : 1; }
+};
+
+struct ListFile {
+    std::string path;
+    bench::PhraseList list;   // bytes kept for the sizes only
+    size_t size = 0;
+};
+
+void measureStartup(const Options &o)
+{
+    std::map<std::string, std::vector<double>> total, inside;
+    for (int i = 0; i < o.warmups() + o.runs(7); ++i) {
+        // Alternating, so none gains from another's warm caches alone.
+        for (const char *which : {"bare", "text", "app"}) {
+            long long started = 0;
+            const std::vector<long long> v = runChild({QStringLiteral("--child-startup"), QString::fromLatin1(which)}, &started);
+            check(v.size() == 2, "the start-up child printed no times");
+            if (i < o.warmups())
+                continue;
+            total[which].push_back(double(v[1] - started) / 1e6);
+            inside[which].push_back(double(v[1] - v[0]) / 1e6);
+        }
+    }
+    add("startup_ms", "start-up to first highlighted grid", median(total["app"]), "ms", median(total["bare"]),
+        "bare Qt window to first paint");
+    add("startup_vs_text_window_ms", "start-up to first highlighted grid", median(total["app"]), "ms",
+        median(total["text"]), "Qt window with one label, first paint");
+    add("startup_in_process_ms", "  of it from main() on", median(inside["app"]), "ms", median(inside["bare"]),
+        "bare Qt window, from main() on");
+}
+
+void measureRefillAndApply(const Options &o)
+{
+    auto form = openForm();
+    std::vector<double> refill, repaint;
+    for (int i = 0; i < o.warmups() + o.runs(31); ++i) {
+        const Clock::time_point t0 = Clock::now();
+        form->RefillBtnClick(form->RefillBtn);
+        Application->ProcessMessages();
+        if (i >= o.warmups())
+            refill.push_back(msSince(t0, Clock::now()));
+    }
+    for (int i = 0; i < o.warmups() + o.runs(31); ++i) {
+        const Clock::time_point t0 = Clock::now();
+        form->Grid1->Invalidate();
+        Application->ProcessMessages();
+        if (i >= o.warmups())
+            repaint.push_back(msSince(t0, Clock::now()));
+    }
+    check(gridFilled(form.get()) && form->HighlightWord() == "BLUEBERRY", "the refill left the grid unfilled");
+    add("refill_apply_default_ms", "refill + apply, default list", median(refill), "ms", median(repaint),
+        "one repaint of the grid");
+
+    // Ten long phrases, the word about in the middle of each.
+    std::vector<std::string> phrases;
+    for (int i = 0; i < 10; ++i) {
+        phrases.push_back(bench::longPhraseWithBlueberry(maxPhraseBytes, uint32_t(100 + i)));
+        form->Grid1->SetCell(i / 5, i % 5, phrases.back());
+    }
+    std::vector<double> apply, draw;
+    for (int i = 0; i < o.warmups() + o.runs(31); ++i) {
+        const Clock::time_point t0 = Clock::now();
+        form->FillWordEdtClick(form->FillWordEdt);
+        Application->ProcessMessages();
+        if (i >= o.warmups())
+            apply.push_back(msSince(t0, Clock::now()));
+    }
+    // The floor: Qt drawing the same ten texts once, nothing else.
+    const QFont font = form->Grid1->Font()->Font();
+    QImage image(form->Grid1->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < o.warmups() + o.runs(31); ++i) {
+        const Clock::time_point t0 = Clock::now();
+        {
+            QPainter p(&image);
+            p.setFont(font);
+            for (size_t k = 0; k < phrases.size(); ++k)
+                p.drawText(QPoint(4, 20 + int(k % 5) * 31), toQt(phrases[k]));
+        }
+        if (i >= o.warmups())
+            draw.push_back(msSince(t0, Clock::now()));
+    }
+    check(form->Grid1->ColWidth(0) > form->Grid1->Canvas()->TextWidth(phrases[0].substr(0, phrases[0].find(" blueberry"))),
+          "the long highlighted phrases did not widen their column");
+    add("apply_ten_4096_byte_phrases_ms", "apply, ten 4,096-byte phrases", median(apply), "ms", median(draw),
+        "QPainter::drawText of the ten texts");
+}
+
+void measureLoads(const Options &o, const std::vector<ListFile> &files)
+{
+    for (const ListFile &f : files) {
+        const int n = f.list.lines;
+        const bool largest = &f == &files.back();
+        std::vector<double> load, read, plain;
+        for (int i = 0; i < o.warmups() + o.runs(largest ? 5 : 9); ++i) {
+            auto form = openForm();
+            const double ms = timedLoad(*form, f.path, n);
+            if (i >= o.warmups())
+                load.push_back(ms);
+        }
+        for (int i = 0; i < o.warmups() + o.runs(9); ++i) {
+            const double ms = oneRead(f.path, f.size);
+            if (i >= o.warmups())
+                read.push_back(ms);
+        }
+        const QSize memoSize = px(385, 257);
+        // The naive route takes seconds at a million lines: no warm-up there.
+        for (int i = 0; i < (largest ? 0 : o.warmups()) + o.runs(3); ++i) {
+            const double ms = plainTextEditLoad(f.path, memoSize);
+            if (largest || i >= o.warmups())
+                plain.push_back(ms);
+        }
+        const std::string lines = grouped(n);
+        const std::string name = "load_" + std::to_string(n);
+        add(name + "_ms", "load " + lines + " lines", median(load), "ms", median(read), "one read of the file");
+        add(name + "_vs_qplaintextedit_ms", "load " + lines + " lines", median(load), "ms", median(plain),
+            "same bytes into a QPlainTextEdit");
+        add(name + "_speedup_vs_qplaintextedit", "  faster than the QPlainTextEdit by", median(plain) / median(load),
+            "x");
+    }
+}
+
+// One key (or chord) in the phrase-list box, until it has repainted.
+double timedKey(TMemo *memo, Qt::Key key, Qt::KeyboardModifiers modifiers, const std::function<void()> &before)
+{
+    before();
+    Application->ProcessMessages();
+    const Clock::time_point t0 = Clock::now();
+    QTest::keyClick(memo, key, modifiers);
+    Application->ProcessMessages();
+    return msSince(t0, Clock::now());
+}
+
+struct Editing {
+    double type = 0, pageDown = 0, end = 0, selectAll = 0;
+};
+
+Editing measureEditing(const Options &o, TForm1 &form)
+{
+    TMemo *memo = form.FillWordsMemo;
+    memo->setFocus();
+    Application->ProcessMessages();
+    const long middle = memo->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) / 2;
+    std::vector<double> type, pageDown, end, selectAll;
+    for (int i = 0; i < o.warmups() + o.runs(21); ++i) {
+        const double t = timedKey(memo, Qt::Key_X, Qt::NoModifier,
+                                  [memo] { memo->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND); });
+        const double p = timedKey(memo, Qt::Key_PageDown, Qt::NoModifier,
+                                  [memo, middle] { memo->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, middle); });
+        const double e = timedKey(memo, Qt::Key_End, Qt::ControlModifier,
+                                  [memo] { memo->SendScintilla(QsciScintillaBase::SCI_DOCUMENTSTART); });
+        const double a = timedKey(memo, Qt::Key_A, Qt::ControlModifier,
+                                  [memo] { memo->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND); });
+        if (i >= o.warmups()) {
+            type.push_back(t);
+            pageDown.push_back(p);
+            end.push_back(e);
+            selectAll.push_back(a);
+        }
+    }
+    return {median(type), median(pageDown), median(end), median(selectAll)};
+}
+
+void measureSaveAndEditing(const Options &o, const ListFile &f, const QTemporaryDir &dir)
+{
+    auto form = openForm();
+    timedLoad(*form, f.path, f.list.lines);
+    const std::string text = form->FillWordsMemo->Lines()->Text();
+    const std::string target = dir.filePath(QStringLiteral("saved.txt")).toStdString();
+    const std::string plain = dir.filePath(QStringLiteral("written.txt")).toStdString();
+    std::vector<double> save, write;
+    for (int i = 0; i < 1 + o.runs(5); ++i) {   // the first run creates the files replaced later
+        // Each starts with nothing left to write back, so neither pays for
+        // the other's megabytes still on their way to the disk.
+        ::sync();
+        const double s = clickAndConfirm(form->SaveBtn, target);
+        ::sync();
+        const double w = oneWrite(plain, text);
+        if (i == 0)
+            check(readFile(target) == text, "the saved file differs from the list");
+        else {
+            save.push_back(s);
+            write.push_back(w);
+        }
+    }
+    const std::string lines = grouped(f.list.lines);
+    add("save_" + std::to_string(f.list.lines) + "_ms", "save " + lines + " lines", median(save), "ms", median(write),
+        "one write of the same bytes");
+
+    auto small = openForm();
+    const Editing base = measureEditing(o, *small);
+    const Editing big = measureEditing(o, *form);
+    const std::string at = " (" + lines + " lines)";
+    add("type_at_end_ms", "keystroke at the end" + at, big.type, "ms", base.type, "the same, default list");
+    add("page_down_ms", "Page Down in the middle" + at, big.pageDown, "ms", base.pageDown, "the same, default list");
+    add("ctrl_end_ms", "Ctrl+End from the top" + at, big.end, "ms", base.end, "the same, default list");
+    add("select_all_ms", "Ctrl+A, select all" + at, big.selectAll, "ms", base.selectAll, "the same, default list");
+}
+
+void measureMemory(const Options &o, const ListFile &f)
+{
+    std::vector<double> growth, peak;
+    for (int i = 0; i < o.runs(3); ++i) {
+        const std::vector<long long> v = runChild(
+            {QStringLiteral("--child-memory"), QString::fromStdString(f.path), QString::number(f.list.lines)});
+        check(v.size() == 3, "the memory child printed no sizes");
+        const double file = double(f.size) / 1024.0;
+        growth.push_back(double(v[1] - v[0]) / file);
+        peak.push_back(double(v[2] - v[0]) / file);
+    }
+    const std::string lines = grouped(f.list.lines);
+    add("memory_growth_x_file", "resident growth, load of " + lines + " lines", median(growth), "x", 1,
+        "file size");
+    add("memory_peak_x_file", "peak above start, load of " + lines + " lines", median(peak), "x", 1, "file size");
+}
+
+int benchMain(int argc, char **argv, const Options &o)
+{
+    TApplication application(argc, argv);
+    QTemporaryDir dir;
+    check(dir.isValid(), "no temporary folder");
+
+    const std::vector<int> sizes = o.quick ? std::vector<int>{1000, 10000} : std::vector<int>{1000, 100000, 1000000};
+    std::vector<ListFile> files;
+    for (int n : sizes) {
+        ListFile f;
+        f.list = bench::makePhraseList(n, uint32_t(n));
+        f.path = dir.filePath(QStringLiteral("phrases-%1.txt").arg(n)).toStdString();
+        f.size = f.list.bytes.size();
+        writeFile(f.path, f.list.bytes);
+        std::printf("list of %s lines: %s bytes, %d lone LFs, %d lines over 4,096 bytes\n", grouped(n).c_str(),
+                    grouped((long long)f.size).c_str(), f.list.loneLineFeeds, f.list.longLines);
+        f.list.bytes = std::string();
+        files.push_back(std::move(f));
+    }
+    std::fflush(stdout);
+
+    measureStartup(o);
+    measureRefillAndApply(o);
+    measureLoads(o, files);
+    measureSaveAndEditing(o, files.back(), dir);
+    measureMemory(o, files.back());
+    printReport();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Offscreen always: the figures must not depend on a desktop's compositor.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 2 && args[0] == "--child-startup")
+        return args[1] == "app" ? childStartupApp(argc, argv) : childStartupBare(argc, argv, args[1] == "text");
+    if (args.size() >= 3 && args[0] == "--child-memory")
+        return childMemory(argc, argv, args[1], std::stoi(args[2]));
+    Options o;
+    for (const std::string &a : args) {
+        if (a == "--quick")
+            o.quick = true;
+        else
+            fail("unknown option " + a + " (only --quick)");
+    }
+    return benchMain(argc, argv, o);
+}

@@ -1,0 +1,13 @@
+// Line breaks of a phrase-list file, as the list keeps them.
+#pragma once
+
+#include <cstddef>
+
+namespace quorvel {
+
+// Turns every line break (CR LF, lone CR, lone LF) of the n bytes at p into
+// CR LF and ends the text at its first zero byte, in place. The buffer must
+// have room for 2 * n bytes. Returns the text's new size.
+size_t normaliseLineBreaks(char *p, size_t n);
+
+} // namespace quorvel

@@ -1,0 +1,443 @@
+// The window as assistive technology sees it: the grid as a table with its
+// cells, the current cell and the highlight descriptions, the names of the
+// controls, and the keyboard route through them.
+#include <QAccessible>
+#include <QtTest>
+#include <QtTest/qtestaccessible.h>
+
+#include <memory>
+
+#include "U_Quorvel.h"
+#include "core/textrules.h"
+#include "support/vclmain.h"
+#include "vcl/text.h"
+
+using namespace vcl;
+
+namespace {
+
+bool isHighlightRed(QRgb p) { return qRed(p) >= 200 && qGreen(p) <= 90 && qBlue(p) <= 90; }
+
+QRect toQRect(const TRect &r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
+
+QString describe(QAccessibleInterface *cell) { return cell ? cell->text(QAccessible::Description) : "<no cell>"; }
+
+} // namespace
+
+class Accessible : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> form;
+
+    TStringGrid *grid() const { return form->Grid1; }
+    QAccessibleInterface *gridInterface() const { return QAccessible::queryAccessibleInterface(grid()); }
+    QAccessibleTableInterface *table() const
+    {
+        QAccessibleInterface *iface = gridInterface();
+        return iface ? iface->tableInterface() : nullptr;
+    }
+    QAccessibleInterface *cell(int c, int r) const { return table()->cellAt(r, c); }
+
+    void fillGrid(const std::vector<std::string> &cells)
+    {
+        for (int i = 0; i < 10; ++i)
+            grid()->SetCell(i / 5, i % 5, i < int(cells.size()) ? cells[size_t(i)] : std::string());
+    }
+
+    void applyWord(const std::string &word)
+    {
+        form->FillWordEdt->SetText(word);
+        QTest::mouseClick(form->FillWordEdt, Qt::LeftButton);
+    }
+
+    bool showsRed(int c, int r) const
+    {
+        const QImage shot = grid()->viewport()->grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        const QRect area = QRect(toQRect(grid()->CellRect(c, r)).topLeft() * dpr,
+                                 toQRect(grid()->CellRect(c, r)).size() * dpr)
+                               .intersected(shot.rect());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (isHighlightRed(shot.pixel(x, y)))
+                    return true;
+        return false;
+    }
+
+    QWidget *control(const QByteArray &name) const
+    {
+        const std::map<QByteArray, QWidget *> controls = {
+            {"StaticText1", form->StaticText1}, {"Memo1", form->Memo1},     {"Grid1", form->Grid1},
+            {"FillWordsMemo", form->FillWordsMemo}, {"RefillBtn", form->RefillBtn}, {"Label1", form->Label1},
+            {"LoadBtn", form->LoadBtn},         {"SaveBtn", form->SaveBtn}, {"Label2", form->Label2},
+            {"FillWordEdt", form->FillWordEdt}};
+        return controls.at(name);
+    }
+
+    // The keyboard focus, as a control name.
+    QByteArray focused() const
+    {
+        for (const char *name : {"Memo1", "Grid1", "FillWordsMemo", "RefillBtn", "LoadBtn", "SaveBtn", "FillWordEdt"})
+            if (QApplication::focusWidget() == control(name))
+                return name;
+        return QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing";
+    }
+
+    // Keys go where the keyboard focus is, as typing does.
+    static void type(const char *text)
+    {
+        for (const char *p = text; *p; ++p)
+            QTest::keyClick(QApplication::focusWidget(), *p);
+    }
+
+    void tab(bool forward = true)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // On a desktop session Qt switches accessibility on once the
+        // accessibility bus answers; offscreen it stays off.
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+    }
+
+    void init()
+    {
+        form = std::make_unique<TForm1>();
+        form->DoCreate();
+        form->show();
+        // An X server without a window manager activates only on request.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+    void cleanup()
+    {
+        form.reset();
+        QTestAccessibility::clearEvents();
+    }
+
+    void gridIsATableOfItsCells()
+    {
+        QAccessibleInterface *iface = gridInterface();
+        QVERIFY(iface && iface->isValid());
+        QCOMPARE(iface->role(), QAccessible::Table);
+        QVERIFY(table());
+        QCOMPARE(table()->rowCount(), 5);
+        QCOMPARE(table()->columnCount(), 2);
+        QCOMPARE(iface->childCount(), 10);
+        QVERIFY(!table()->cellAt(5, 0));
+        QVERIFY(!table()->cellAt(0, 2));
+        QVERIFY(!iface->child(10));
+
+        fillGrid({"Blue ice", "", "Caf\xe9 cr\xe8me", "Yes! ", "x", "Ice cream", "a", "b", "c", "last"});
+        for (int c = 0; c < 2; ++c) {
+            for (int r = 0; r < 5; ++r) {
+                QAccessibleInterface *cell = table()->cellAt(r, c);
+                QVERIFY(cell && cell->isValid());
+                QCOMPARE(cell->role(), QAccessible::Cell);
+                QCOMPARE(cell->text(QAccessible::Name), toQt(grid()->Cell(c, r)));
+                QAccessibleTableCellInterface *position = cell->tableCellInterface();
+                QVERIFY(position);
+                QCOMPARE(position->rowIndex(), r);
+                QCOMPARE(position->columnIndex(), c);
+                // The same cell however it is reached, and it knows its table.
+                QCOMPARE(iface->child(r * 2 + c), cell);
+                QCOMPARE(iface->indexOfChild(cell), r * 2 + c);
+                QCOMPARE(cell->parent(), iface);
+                QCOMPARE(position->table(), iface);
+                // Where it is on the screen, and found there again.
+                const QRect onScreen = cell->rect();
+                QCOMPARE(onScreen.size(), toQRect(grid()->CellRect(c, r)).size());
+                QCOMPARE(onScreen.topLeft(), grid()->viewport()->mapToGlobal(toQRect(grid()->CellRect(c, r)).topLeft()));
+                QCOMPARE(iface->childAt(onScreen.center().x(), onScreen.center().y()), cell);
+            }
+        }
+        QCOMPARE(cell(0, 2)->text(QAccessible::Name), QString::fromUtf8("Caf\u00e9 cr\u00e8me"));
+
+        // Text typed into a cell is what the cell then reads out.
+        grid()->setFocus();
+        grid()->SetCurrent(1, 4);
+        type("typed");
+        QCOMPARE(cell(1, 4)->text(QAccessible::Name), QStringLiteral("typed"));
+    }
+
+    void currentCellIsFocusedAndSelected()
+    {
+        grid()->setFocus();
+        QVERIFY(grid()->hasFocus());
+        grid()->SetCurrent(0, 0);
+        const auto isCurrent = [&](int c, int r) {
+            for (int cc = 0; cc < 2; ++cc) {
+                for (int rr = 0; rr < 5; ++rr) {
+                    const bool expected = cc == c && rr == r;
+                    const QAccessible::State s = cell(cc, rr)->state();
+                    if (bool(s.selected) != expected || bool(s.focused) != expected
+                        || cell(cc, rr)->tableCellInterface()->isSelected() != expected)
+                        return false;
+                }
+            }
+            return gridInterface()->focusChild() == cell(c, r) && table()->selectedCells() == QList{cell(c, r)};
+        };
+        QVERIFY(isCurrent(0, 0));
+        QTest::keyClick(grid(), Qt::Key_Right);
+        QVERIFY(isCurrent(1, 0));
+        QTest::keyClick(grid(), Qt::Key_Down);
+        QTest::keyClick(grid(), Qt::Key_Down);
+        QVERIFY(isCurrent(1, 2));
+        QTest::keyClick(grid(), Qt::Key_Home);
+        QVERIFY(isCurrent(0, 2));
+
+        // While the cell is edited, it still has the focus.
+        QTest::keyClick(grid(), Qt::Key_F2);
+        QVERIFY(grid()->EditorMode());
+        QVERIFY(isCurrent(0, 2));
+        QCOMPARE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name),
+                 QStringLiteral("Phrase grid"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!grid()->EditorMode());
+
+        // Elsewhere, the grid keeps its current cell but not the focus.
+        form->FillWordEdt->setFocus();
+        QVERIFY(!grid()->hasFocus());
+        QVERIFY(cell(0, 2)->state().selected);
+        QVERIFY(!cell(0, 2)->state().focused);
+        QVERIFY(!gridInterface()->focusChild());
+    }
+
+    void descriptionNamesTheHighlight_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("word");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("inside") << QByteArray("Banana blueberry split") << QByteArray("blueberry")
+                                << QStringLiteral("Highlighted: \"blueberry\"");
+        QTest::newRow("cell-case-kept") << QByteArray("Blueberry icecream") << QByteArray("BLUEBERRY")
+                                        << QStringLiteral("Highlighted: \"Blueberry\"");
+        QTest::newRow("phrase") << QByteArray("Yes! no!, yes!, no? no! ") << QByteArray("no!, yes")
+                                << QStringLiteral("Highlighted: \"no!, yes\"");
+        QTest::newRow("latin1") << QByteArray("cr\xe8me br\xfbl\xe9" "e") << QByteArray("br\xfbl\xe9" "e")
+                                << QString::fromUtf8("Highlighted: \"br\u00fbl\u00e9e\"");
+        QTest::newRow("inside-a-word") << QByteArray("Icecream") << QByteArray("ice") << QString();
+        QTest::newRow("only-first-counts") << QByteArray("blueberrypie blueberry") << QByteArray("blueberry")
+                                           << QString();
+        QTest::newRow("full-stop-no-delimiter") << QByteArray("Today I'm very blue.") << QByteArray("blue")
+                                                << QString();
+        QTest::newRow("empty-word") << QByteArray("Blue ice") << QByteArray("") << QString();
+    }
+    void descriptionNamesTheHighlight()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, word);
+        QFETCH(QString, description);
+        fillGrid({text.toStdString(), "plain"});
+        applyWord(word.toStdString());
+        QCOMPARE(describe(cell(0, 0)), description);
+        QCOMPARE(describe(cell(0, 1)), QString());
+        // What is read out is what is shown in red.
+        QCOMPARE(showsRed(0, 0), !description.isEmpty());
+    }
+
+    void descriptionFollowsTheWordAndTheText()
+    {
+        fillGrid({"Blue ice", "Ice cream", "Icecream"});
+        applyWord("ice");
+        QCOMPARE(describe(cell(0, 0)), QStringLiteral("Highlighted: \"ice\""));
+        QCOMPARE(describe(cell(0, 1)), QStringLiteral("Highlighted: \"Ice\""));
+        QCOMPARE(describe(cell(0, 2)), QString());
+
+        applyWord("blue");
+        QCOMPARE(describe(cell(0, 0)), QStringLiteral("Highlighted: \"Blue\""));
+        QCOMPARE(describe(cell(0, 1)), QString());
+
+        // A refill by keyboard applies the box's word to the new cells.
+        form->FillWordsMemo->Lines()->SetText("True blue sky\r\n");
+        form->RefillBtn->setFocus();
+        QTest::keyClick(form->RefillBtn, Qt::Key_Space);
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(cell(i / 5, i % 5)->text(QAccessible::Name), QStringLiteral("True blue sky"));
+            QCOMPARE(describe(cell(i / 5, i % 5)), QStringLiteral("Highlighted: \"blue\""));
+        }
+
+        // A cell typed into is described by its new text.
+        grid()->setFocus();
+        grid()->SetCurrent(0, 0);
+        type("no match");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(describe(cell(0, 0)), QString());
+    }
+
+    void everyControlHasAName_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Memo1") << QByteArray("Memo1") << QStringLiteral("Note");
+        QTest::newRow("Grid1") << QByteArray("Grid1") << QStringLiteral("Phrase grid");
+        QTest::newRow("FillWordsMemo") << QByteArray("FillWordsMemo") << QStringLiteral("Master phrase list");
+        QTest::newRow("FillWordEdt") << QByteArray("FillWordEdt") << QStringLiteral("Highlight");
+        QTest::newRow("RefillBtn") << QByteArray("RefillBtn") << QStringLiteral("Random grid refill");
+        QTest::newRow("LoadBtn") << QByteArray("LoadBtn") << QStringLiteral("Load phrase list");
+        QTest::newRow("SaveBtn") << QByteArray("SaveBtn") << QStringLiteral("Save phrase list");
+        QTest::newRow("Label1") << QByteArray("Label1")
+                                << QStringLiteral("Master phrase list (Text below may be edited for additional testing)");
+        QTest::newRow("Label2")
+            << QByteArray("Label2")
+            << QStringLiteral("Highlight (Enter word and click or press Enter key to highlight in grid)");
+        QTest::newRow("StaticText1") << QByteArray("StaticText1") << QString(); // its credit line
+    }
+    void everyControlHasAName()
+    {
+        QFETCH(QByteArray, control);
+        QFETCH(QString, name);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(this->control(control));
+        QVERIFY(iface);
+        const QString spoken = iface->text(QAccessible::Name);
+        QVERIFY2(!spoken.trimmed().isEmpty(), control.constData());
+        if (!name.isEmpty())
+            QCOMPARE(spoken, name);
+    }
+
+    void linkSaysWhereItLeads()
+    {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(form->StaticText1);
+        QCOMPARE(iface->text(QAccessible::Name), form->StaticText1->text());
+        QVERIFY2(iface->text(QAccessible::Description).contains("https://www.qt.io/"),
+                 qPrintable(iface->text(QAccessible::Description)));
+    }
+
+    // The labels above the phrase list and the highlight box are their labels.
+    void labelsNameTheirBoxes_data()
+    {
+        QTest::addColumn<QByteArray>("label");
+        QTest::addColumn<QByteArray>("box");
+        QTest::newRow("phrase-list") << QByteArray("Label1") << QByteArray("FillWordsMemo");
+        QTest::newRow("highlight") << QByteArray("Label2") << QByteArray("FillWordEdt");
+    }
+    void labelsNameTheirBoxes()
+    {
+        QFETCH(QByteArray, label);
+        QFETCH(QByteArray, box);
+        QAccessibleInterface *labelIface = QAccessible::queryAccessibleInterface(control(label));
+        bool found = false;
+        for (const auto &relation : QAccessible::queryAccessibleInterface(control(box))->relations(QAccessible::Label))
+            found = found || relation.first == labelIface;
+        QVERIFY(found);
+    }
+
+    void tabOrder_data()
+    {
+        QTest::addColumn<bool>("forward");
+        QTest::newRow("tab") << true;
+        QTest::newRow("shift-tab") << false;
+    }
+    void tabOrder()
+    {
+        QFETCH(bool, forward);
+        QList<QByteArray> order = {"Memo1", "Grid1", "FillWordsMemo", "RefillBtn", "LoadBtn", "SaveBtn", "FillWordEdt"};
+        if (!forward)
+            std::reverse(order.begin() + 1, order.end());
+        order.append("Memo1");
+        QCOMPARE(focused(), QByteArray("Memo1"));
+        for (int i = 1; i < order.size(); ++i) {
+            tab(forward);
+            QCOMPARE(focused(), order[i]);
+        }
+    }
+
+    // One task by keyboard alone: edit the list, refill, type a word, edit a
+    // cell, and hear the highlights.
+    void keyboardAlone()
+    {
+        tab(); // grid
+        tab(); // phrase list
+        QCOMPARE(focused(), QByteArray("FillWordsMemo"));
+        QTest::keyClick(form->FillWordsMemo, Qt::Key_A, Qt::ControlModifier);
+        type("Sky high");
+        QCOMPARE(form->FillWordsMemo->Lines()->Text(), std::string("Sky high"));
+        QVERIFY(form->Modified());
+
+        tab();
+        QCOMPARE(focused(), QByteArray("RefillBtn"));
+        QTest::keyClick(form->RefillBtn, Qt::Key_Space);
+        QCOMPARE(grid()->Cell(1, 4), std::string("Sky high"));
+
+        tab(false);
+        tab(false);
+        QCOMPARE(focused(), QByteArray("Grid1"));
+        QTest::keyClick(grid(), Qt::Key_Down);
+        type("high blue");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(grid()->Cell(0, 1), std::string("high blue"));
+
+        tab(false);
+        tab(false);
+        QCOMPARE(focused(), QByteArray("FillWordEdt")); // round from the first control to the last
+        QTest::keyClick(form->FillWordEdt, Qt::Key_A, Qt::ControlModifier);
+        type("high");
+        QTest::keyClick(form->FillWordEdt, Qt::Key_Return);
+        QCOMPARE(describe(cell(0, 0)), QStringLiteral("Highlighted: \"high\""));
+        QCOMPARE(describe(cell(0, 1)), QStringLiteral("Highlighted: \"high\""));
+    }
+
+    // What a listening screen reader is told; needs Qt's accessibility on,
+    // which takes a desktop session with its accessibility bus.
+    void notifications()
+    {
+        if (!QAccessible::isActive())
+            QSKIP("accessibility is off on this platform; the desktop-session run of this test covers it");
+        QTestAccessibility::initialize();
+        fillGrid({"Blue ice", "Ice cream"});
+        applyWord("ice");
+        QCOMPARE(describe(cell(0, 0)), QStringLiteral("Highlighted: \"ice\""));
+        QCOMPARE(describe(cell(0, 1)), QStringLiteral("Highlighted: \"Ice\""));
+        QCOMPARE(describe(cell(1, 0)), QString());
+        grid()->setFocus();
+        grid()->SetCurrent(0, 0);
+        QTestAccessibility::clearEvents();
+
+        const auto sent = [&](QAccessible::Event type, int c, int r) {
+            QAccessibleEvent expected(grid(), type);
+            expected.setChild(r * 2 + c);
+            return QTestAccessibility::containsEvent(&expected);
+        };
+
+        QTest::keyClick(grid(), Qt::Key_Down);
+        QVERIFY(sent(QAccessible::Focus, 0, 1));
+        QVERIFY(sent(QAccessible::Selection, 0, 1));
+        QVERIFY(!sent(QAccessible::Focus, 0, 0));
+
+        QTestAccessibility::clearEvents();
+        grid()->SetCell(1, 0, "ice");
+        QVERIFY(sent(QAccessible::NameChanged, 1, 0));
+        QVERIFY(sent(QAccessible::DescriptionChanged, 1, 0));
+
+        // A new word: news only for the cells whose description changed.
+        QTestAccessibility::clearEvents();
+        applyWord("blue");
+        QVERIFY(sent(QAccessible::DescriptionChanged, 0, 0));
+        QVERIFY(sent(QAccessible::DescriptionChanged, 0, 1));
+        QVERIFY(sent(QAccessible::DescriptionChanged, 1, 0));
+        QTestAccessibility::clearEvents();
+        applyWord("BLUE");
+        QVERIFY(!sent(QAccessible::DescriptionChanged, 0, 0));
+
+        QTestAccessibility::clearEvents();
+        grid()->SetRowCount(6);
+        bool resized = false;
+        for (QAccessibleEvent *e : QTestAccessibility::events()) {
+            if (e->type() != QAccessible::TableModelChanged || e->object() != grid())
+                continue;
+            const auto *change = static_cast<QAccessibleTableModelChangeEvent *>(e);
+            resized = resized || (change->modelChangeType() == QAccessibleTableModelChangeEvent::RowsInserted
+                                  && change->firstRow() == 5 && change->lastRow() == 5);
+        }
+        QVERIFY(resized);
+        QCOMPARE(table()->rowCount(), 6);
+        QTestAccessibility::cleanup();
+    }
+};
+
+QUORVEL_TEST_MAIN(Accessible)
+#include "tst_accessible.moc"
