@@ -1,6 +1,7 @@
 #include <QMessageBox>
 #include <QtTest>
 
+#include "support/modal.h"
 #include "support/vclmain.h"
 #include "vcl/controls.h"
 #include "vcl/exception.h"
@@ -10,23 +11,20 @@ using namespace vcl;
 
 namespace {
 
-// Answers the next modal message box from the event loop and records what it showed.
+// What an error box showed, read as it stands open; Enter then answers it.
 struct BoxSeen {
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    bool seen = false;
 };
 
-void answerNextBox(BoxSeen &seen)
+modal::Step readBox(BoxSeen &seen)
 {
-    QTimer::singleShot(0, [&seen] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box) {
-            answerNextBox(seen);   // not up yet
-            return;
-        }
-        seen = {box->windowTitle(), box->text(), box->icon(), true};
-        box->button(QMessageBox::Ok)->click();
+    return modal::inspect([&seen](QWidget *w) -> QString {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (!box)
+            return QStringLiteral("expected a message box, got ") + modal::describe(w);
+        seen = {box->windowTitle(), box->text(), box->icon()};
+        return {};
     });
 }
 
@@ -93,9 +91,11 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         BoxSeen seen;
-        answerNextBox(seen);
-        QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(seen.seen);
+        {
+            modal::Answer reply{readBox(seen), modal::pressKey(Qt::Key_Return)};
+            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY2(reply.ok(), reply.why());
+        }
         QCOMPARE(seen.title, QString::fromStdString(Application->Title()));
         QCOMPARE(seen.text, QStringLiteral("Cannot open file \"/x\". No such file or directory."));
         QCOMPARE(seen.icon, QMessageBox::Critical);
@@ -218,10 +218,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QCOMPARE(activations, 1);
 
-        BoxSeen seen;
-        answerNextBox(seen);
-        QMessageBox::information(&form, "t", "x");
-        QVERIFY(seen.seen);
+        {
+            modal::Answer reply{modal::pressKey(Qt::Key_Return)};
+            QMessageBox::information(&form, "t", "x");
+            QVERIFY2(reply.ok(), reply.why());
+        }
         QWidget other;
         other.show();
         other.activateWindow();
@@ -255,10 +256,9 @@ private slots:
         // A query that fails keeps the window open.
         form.show();
         form.OnCloseQuery = [](TObject *, bool &) { throw Exception("broken"); };
-        BoxSeen seen;
-        answerNextBox(seen);
+        modal::Answer reply{modal::pressKey(Qt::Key_Return)};
         QVERIFY(!form.close());
-        QVERIFY(seen.seen);
+        QVERIFY2(reply.ok(), reply.why());
         QVERIFY(form.isVisible());
     }
 
