@@ -27,18 +27,6 @@ void writeFile(const QString &path, const std::string &bytes)
     std::ofstream(path.toStdString(), std::ios::binary) << bytes;
 }
 
-// Records the text of a message box and answers it with Enter (its default).
-modal::Step readBox(QString &text)
-{
-    return modal::inspect([&text](QWidget *w) -> QString {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        if (!box)
-            return QStringLiteral("expected a message box, got ") + modal::describe(w);
-        text = box->text();
-        return {};
-    });
-}
-
 const modal::Step question = modal::inspect([](QWidget *w) -> QString {
     auto *box = qobject_cast<QMessageBox *>(w);
     if (!box || box->text() != QStringLiteral("Save phrase list first?") || box->windowTitle() != QStringLiteral("Confirm"))
@@ -243,11 +231,11 @@ private slots:
         const std::vector<std::string> before = cells();
         const std::string word = form->FillWordEdt->Text();
         const QString missing = path("missing.txt");
-        QString shown;
-        modal::Answer reply{modal::typePath(missing), readBox(shown), modal::pressKey(Qt::Key_Return)};
+        modal::SeenBox shown;
+        modal::Answer reply{modal::typePath(missing), modal::readMessageBox(shown), modal::pressKey(Qt::Key_Return)};
         QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
         QVERIFY2(reply.ok(), reply.why());
-        QCOMPARE(shown, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(missing));
+        QCOMPARE(shown.text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(missing));
         QCOMPARE(listText(), list);
         QCOMPARE(cells(), before);
         QCOMPARE(form->FillWordEdt->Text(), word);
@@ -259,12 +247,12 @@ private slots:
     void savingWhereNoFileCanBeCreatedKeepsModified()
     {
         edit();
-        QString shown;
+        modal::SeenBox shown;
         const QString target = path("no-such-folder/list.txt");
-        modal::Answer reply{modal::typePath(target), readBox(shown), modal::pressKey(Qt::Key_Return)};
+        modal::Answer reply{modal::typePath(target), modal::readMessageBox(shown), modal::pressKey(Qt::Key_Return)};
         QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
         QVERIFY2(reply.ok(), reply.why());
-        QCOMPARE(shown, QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(target));
+        QCOMPARE(shown.text, QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(target));
         QVERIFY(form->Modified());
     }
 
@@ -272,8 +260,8 @@ private slots:
     void failedSaveInsideTheQuestionKeepsTheWindow()
     {
         edit();
-        QString shown;
-        modal::Answer reply{question, modal::pressButton("&Yes"), modal::typePath(path("no-such-folder/list.txt")), readBox(shown),
+        modal::SeenBox shown;
+        modal::Answer reply{question, modal::pressButton("&Yes"), modal::typePath(path("no-such-folder/list.txt")), modal::readMessageBox(shown),
                             modal::pressKey(Qt::Key_Return)};
         QVERIFY(!form->close());
         QVERIFY2(reply.ok(), reply.why());

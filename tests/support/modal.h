@@ -244,6 +244,23 @@ inline Step pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifi
 
 inline Step pressEscape() { return pressKey(Qt::Key_Escape); }
 
+// What a message box showed, read while it stands open (it stays open).
+struct SeenBox {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+inline Step readMessageBox(SeenBox &seen)
+{
+    return inspect([&seen](QWidget *w) -> QString {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (!box)
+            return QStringLiteral("expected a message box, got ") + describe(w);
+        seen = {box->windowTitle(), box->text(), box->icon()};
+        return {};
+    });
+}
+
 // The title-bar close box: the close request the window system sends.
 inline Step closeWindow()
 {

@@ -11,23 +11,6 @@ using namespace vcl;
 
 namespace {
 
-// What an error box showed, read as it stands open; Enter then answers it.
-struct BoxSeen {
-    QString title, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-modal::Step readBox(BoxSeen &seen)
-{
-    return modal::inspect([&seen](QWidget *w) -> QString {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        if (!box)
-            return QStringLiteral("expected a message box, got ") + modal::describe(w);
-        seen = {box->windowTitle(), box->text(), box->icon()};
-        return {};
-    });
-}
-
 class PaintCounter : public QWidget {
 public:
     int paints = 0;
@@ -90,9 +73,9 @@ private slots:
         };
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        BoxSeen seen;
+        modal::SeenBox seen;
         {
-            modal::Answer reply{readBox(seen), modal::pressKey(Qt::Key_Return)};
+            modal::Answer reply{modal::readMessageBox(seen), modal::pressKey(Qt::Key_Return)};
             QTest::mouseClick(button, Qt::LeftButton);
             QVERIFY2(reply.ok(), reply.why());
         }
