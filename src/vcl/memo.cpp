@@ -293,6 +293,9 @@ TMemo::TMemo(QWidget *parent) : QsciScintilla(parent)
 
     for (int margin = 0; margin < 5; ++margin)
         SendScintilla(SCI_SETMARGINWIDTHN, margin, 0L);
+    // The small gap a text box leaves between its frame and its text.
+    SendScintilla(SCI_SETMARGINLEFT, 0UL, 2L);
+    SendScintilla(SCI_SETMARGINRIGHT, 0UL, 2L);
     SendScintilla(SCI_SETCARETLINEVISIBLE, 0L);
     SendScintilla(SCI_SETCARETWIDTH, 1L);
     // The horizontal range follows the widest line shown, as in a text box,
