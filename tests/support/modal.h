@@ -320,6 +320,17 @@ inline QString needFileDialog(QWidget *w, QFileDialog *&d)
     return {};
 }
 
+// Clicks a dialog's button from the event loop; why not, when it can't.
+inline QString clickLater(QPushButton *button, const QString &role)
+{
+    if (!button)
+        return QStringLiteral("no %1 button").arg(role);
+    if (!button->isEnabled())
+        return QStringLiteral("%1 button \"%2\" disabled").arg(role, button->text());
+    later(button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+    return {};
+}
+
 // Types `path` (absolute, or relative to the folder shown) into the name box
 // and confirms it; the dialog must close.
 inline Step typePath(const QString &path)
@@ -331,14 +342,9 @@ inline Step typePath(const QString &path)
                 QLineEdit *edit = fileNameEdit(d);
                 edit->setFocus();
                 edit->setText(path);
-                QPushButton *confirm = fileDialogButton(
-                    d, d->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open);
-                if (!confirm)
-                    return QStringLiteral("no confirm button");
-                if (!confirm->isEnabled())
-                    return QStringLiteral("confirm button \"%1\" disabled").arg(confirm->text());
-                later(confirm, [confirm] { QTest::mouseClick(confirm, Qt::LeftButton); });
-                return {};
+                return clickLater(fileDialogButton(d, d->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                                                  : QDialogButtonBox::Open),
+                                  QStringLiteral("confirm"));
             }};
 }
 
@@ -349,11 +355,7 @@ inline Step cancelDialog()
                 QFileDialog *d = nullptr;
                 if (QString e = needFileDialog(w, d); !e.isEmpty())
                     return e;
-                QPushButton *cancel = fileDialogButton(d, QDialogButtonBox::Cancel);
-                if (!cancel)
-                    return QStringLiteral("no Cancel button");
-                later(cancel, [cancel] { QTest::mouseClick(cancel, Qt::LeftButton); });
-                return {};
+                return clickLater(fileDialogButton(d, QDialogButtonBox::Cancel), QStringLiteral("Cancel"));
             }};
 }
 
