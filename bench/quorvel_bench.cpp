@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -570,6 +571,8 @@ void measureSaveAndEditing(const Options &o, const ListFile &f, const QTemporary
         // the other's megabytes still on their way to the disk.
         ::sync();
         const double s = clickAndConfirm(form->SaveBtn, target);
+        // The save lets go of the file it replaced on Qt's thread pool.
+        QThreadPool::globalInstance()->waitForDone();
         ::sync();
         const double w = oneWrite(plain, text);
         if (i == 0)

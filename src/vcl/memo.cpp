@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -88,6 +89,68 @@ bool mayWrite(const QString &path)
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
 #else
     return QFileInfo(path).isWritable();
+#endif
+}
+
+// Writes text in slices and, where the system allows, hands each slice to
+// the disk as soon as it is in the file: the flush that must precede the
+// rename then waits for the last slice only, instead of the whole list
+// being written first and flushed after. Errors of that early writing show
+// in the flush.
+bool writeAll(QFileDevice &out, std::string_view text)
+{
+    constexpr size_t slice = size_t(4) << 20;
+    for (size_t done = 0; done < text.size();) {
+        const size_t n = std::min(slice, text.size() - done);
+        if (out.write(text.data() + done, qint64(n)) != qint64(n))
+            return false;
+#ifdef Q_OS_LINUX
+        ::sync_file_range(out.handle(), off_t(done), off_t(n), SYNC_FILE_RANGE_WRITE);
+#endif
+        done += n;
+    }
+    return true;
+}
+
+// The new file's bytes on the disk before it takes the old one's place.
+// QSaveFile flushes as well but ignores a failure, and a save whose bytes
+// never reached the disk would then be reported as done.
+bool flushToDisk(QFileDevice &out)
+{
+#if defined(Q_OS_LINUX)
+    const int done = ::fdatasync(out.handle());
+#elif defined(Q_OS_UNIX)
+    const int done = ::fsync(out.handle());
+#else
+    const int done = 0;   // QSaveFile's own flush is all there is
+#endif
+    // A file system that cannot flush says so; that is no failed save.
+    return done == 0 || errno == EINVAL || errno == ENOTSUP;
+}
+
+// The file a save replaces, held open across the rename: the system then
+// frees it (its cached pages and its blocks, tens of milliseconds for a large
+// list) when the last hold goes, which a pool thread does while the user
+// goes on. -1 when there is nothing to hold.
+int holdOldFile(const QFileInfo &target, const QString &finalPath)
+{
+#ifdef Q_OS_UNIX
+    if (target.isFile())
+        return ::open(QFile::encodeName(finalPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+#else
+    Q_UNUSED(target);
+    Q_UNUSED(finalPath);
+#endif
+    return -1;
+}
+
+void letGoOfOldFile(int fd)
+{
+#ifdef Q_OS_UNIX
+    if (fd >= 0)
+        QThreadPool::globalInstance()->start([fd] { ::close(fd); });
+#else
+    Q_UNUSED(fd);
 #endif
 }
 
@@ -259,8 +322,7 @@ void TMemoLines::SaveToFile(const std::string &fileName) const
     // Written beside the old file and renamed over it only once complete and
     // flushed to the disk, so neither a failed save nor a power cut just after
     // one leaves the list half-written. QSaveFile gives the new file the old
-    // one's permissions. The flush costs a large list several times the write
-    // itself; the user's file is worth it.
+    // one's permissions.
     QSaveFile out(finalPath);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         // Qt's text here is the system's reason for the failed creation.
@@ -268,7 +330,14 @@ void TMemoLines::SaveToFile(const std::string &fileName) const
     }
     // The memo's own bytes, straight from its buffer.
     const std::string_view text = memo->bytes();
-    if (out.write(text.data(), qint64(text.size())) != qint64(text.size()) || !out.commit())
+    if (!writeAll(out, text) || !flushToDisk(out)) {
+        out.cancelWriting();
+        throw EWriteError("Stream write error");
+    }
+    const int old = holdOldFile(target, finalPath);
+    const bool replaced = out.commit();
+    letGoOfOldFile(old);
+    if (!replaced)
         throw EWriteError("Stream write error");
 }
 

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <csignal>
 #include <functional>
@@ -127,7 +128,9 @@ private slots:
 
     void createErrorsLeaveTheOldFile_data();
     void createErrorsLeaveTheOldFile();
+    void failedWriteLeavesTheOldFileWhole_data();
     void failedWriteLeavesTheOldFileWhole();
+    void saveReplacesALargeListAndLetsGoOfTheOld();
     void saveKeepsPermissions();
 
     void enterInsertsCrLfAndTabMovesFocus();
@@ -454,20 +457,37 @@ void TestMemo::createErrorsLeaveTheOldFile()
     QCOMPARE(QDir(path("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{"list.txt"});
 }
 
+// Lines numbered throughout, so that a slice written twice, dropped or out of
+// place shows as a difference.
+std::string numberedList(size_t atLeast)
+{
+    std::string text;
+    for (int i = 0; text.size() < atLeast; ++i)
+        text += "phrase number " + std::to_string(i) + " of a long list\r\n";
+    return text;
+}
+
+void TestMemo::failedWriteLeavesTheOldFileWhole_data()
+{
+    QTest::addColumn<qulonglong>("limit");
+    // A save writes a large list in slices of a few megabytes.
+    QTest::newRow("inTheFirstSlice") << qulonglong(64 * 1024);
+    QTest::newRow("inALaterSlice") << qulonglong(6 << 20);
+}
+
 void TestMemo::failedWriteLeavesTheOldFileWhole()
 {
+    QFETCH(qulonglong, limit);
     std::string old;
     for (int i = 0; i < 100; ++i)
         old += "old phrase " + std::to_string(i) + "\r\n";
     writeFile(path("list.txt"), old);
-    std::string text;
-    while (text.size() < 1 << 20)
-        text += defaultList;
+    const std::string text = numberedList(9 << 20);
     memo->Lines()->SetText(text);
 
     std::string message;
     {
-        FileSizeLimit limit(64 * 1024);
+        FileSizeLimit fileLimit(rlim_t{limit});
         message = raised<vcl::EWriteError>([&] { memo->Lines()->SaveToFile(str(path("list.txt").toLocal8Bit())); });
     }
     QCOMPARE(message, std::string("Stream write error"));
@@ -477,7 +497,25 @@ void TestMemo::failedWriteLeavesTheOldFileWhole()
 
     // Once the disk takes it, the same save goes through.
     memo->Lines()->SaveToFile(str(path("list.txt").toLocal8Bit()));
-    QCOMPARE(readFile(path("list.txt")).size(), text.size());
+    QVERIFY(readFile(path("list.txt")) == text);
+}
+
+void TestMemo::saveReplacesALargeListAndLetsGoOfTheOld()
+{
+    const auto openFiles = [] { return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
+    writeFile(path("list.txt"), numberedList(5 << 20));
+    const std::string text = numberedList(11 << 20);
+    memo->Lines()->SetText(text);
+    QThreadPool::globalInstance()->waitForDone();
+    const qsizetype before = openFiles();
+
+    memo->Lines()->SaveToFile(str(path("list.txt").toLocal8Bit()));
+    QVERIFY(readFile(path("list.txt")) == text);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"list.txt"});
+    // The replaced file is let go of, not kept open for the life of the program.
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(openFiles(), before);
 }
 
 void TestMemo::saveKeepsPermissions()
