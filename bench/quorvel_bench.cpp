@@ -190,12 +190,14 @@ double oneRead(const std::string &path, size_t expected)
     return msSince(t0, t1);
 }
 
-double oneWrite(const std::string &path, const std::string &bytes)
+// flushed: and then waited for until it is on the disk, as a save must.
+double oneWrite(const std::string &path, const std::string &bytes, bool flushed = false)
 {
     const Clock::time_point t0 = Clock::now();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     check(fd >= 0, "cannot create " + path);
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    check(!flushed || ::fdatasync(fd) == 0, "cannot flush " + path);
     ::close(fd);
     const Clock::time_point t1 = Clock::now();
     check(n == ssize_t(bytes.size()), "short write of " + path);
@@ -565,26 +567,31 @@ void measureSaveAndEditing(const Options &o, const ListFile &f, const QTemporary
     const std::string text = form->FillWordsMemo->Lines()->Text();
     const std::string target = dir.filePath(QStringLiteral("saved.txt")).toStdString();
     const std::string plain = dir.filePath(QStringLiteral("written.txt")).toStdString();
-    std::vector<double> save, write;
+    std::vector<double> save, write, flushed;
     for (int i = 0; i < 1 + o.runs(5); ++i) {   // the first run creates the files replaced later
-        // Each starts with nothing left to write back, so neither pays for
-        // the other's megabytes still on their way to the disk.
+        // Each starts with nothing left to write back, so none pays for
+        // another's megabytes still on their way to the disk.
         ::sync();
         const double s = clickAndConfirm(form->SaveBtn, target);
         // The save lets go of the file it replaced on Qt's thread pool.
         QThreadPool::globalInstance()->waitForDone();
         ::sync();
         const double w = oneWrite(plain, text);
+        ::sync();
+        const double wf = oneWrite(plain, text, true);
         if (i == 0)
             check(readFile(target) == text, "the saved file differs from the list");
         else {
             save.push_back(s);
             write.push_back(w);
+            flushed.push_back(wf);
         }
     }
     const std::string lines = grouped(f.list.lines);
-    add("save_" + std::to_string(f.list.lines) + "_ms", "save " + lines + " lines", median(save), "ms", median(write),
-        "one write of the same bytes");
+    const std::string name = "save_" + std::to_string(f.list.lines) + "_ms";
+    add(name, "save " + lines + " lines", median(save), "ms", median(write), "one write of the same bytes");
+    add(name.substr(0, name.size() - 3) + "_vs_flushed_write_ms", "save " + lines + " lines", median(save), "ms",
+        median(flushed), "the same write, flushed to the disk");
 
     auto small = openForm();
     const Editing base = measureEditing(o, *small);
