@@ -1,91 +1,115 @@
 #include "core/linebreaks.h"
 
-#include <cstdint>
+#include <bit>
 #include <cstring>
+
+// QUORVEL_NO_SSE2 leaves the byte loops alone, as on targets without SSE2,
+// so that the tests run them here too.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(QUORVEL_NO_SSE2)
+#include <emmintrin.h>
+#define QUORVEL_SSE2 1
+#endif
 
 namespace quorvel {
 
+// Each lone break shows as one "mark" at a position q where exactly one of
+// "p[q] is LF" and "p[q - 1] is CR" holds: a lone LF marks its own position,
+// a lone CR the position after it (the text's end, for a CR that ends it),
+// and a CR LF pair marks nothing. So the lone breaks are counted and found
+// with no state carried from one block of bytes to the next, 16 positions at
+// a time with two loads (at q and at q - 1).
+
 namespace {
 
-// The end of the run of bytes from i on that need no look (all above CR);
-// eight are tested at a time.
-size_t ordinaryRun(const char *p, size_t i, size_t n)
+bool marked(const char *p, size_t q)
 {
-    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    while (i + 8 <= n) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (((w - ones * ('\r' + 1)) & ~w & highs) != 0)   // some byte is CR or below
-            break;
-        i += 8;
-    }
-    while (i < n && static_cast<unsigned char>(p[i]) > '\r')
-        ++i;
-    return i;
+    return (p[q] == '\n') != (q > 0 && p[q - 1] == '\r');
 }
 
-// The start of the run of bytes before i that need no look, scanning back.
-size_t ordinaryRunBefore(const char *p, size_t i)
+// The last mark before position s, reading p[0 .. s - 1] only. The caller
+// knows there is one, so the byte loop needs no other stop.
+size_t lastMarkBefore(const char *p, size_t s)
 {
-    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    while (i >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i - 8, 8);
-        if (((w - ones * ('\r' + 1)) & ~w & highs) != 0)
-            break;
-        i -= 8;
+#ifdef QUORVEL_SSE2
+    const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n');
+    while (s >= 17) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + s - 16));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + s - 17));
+        const unsigned marks = unsigned(_mm_movemask_epi8(
+            _mm_xor_si128(_mm_cmpeq_epi8(here, lfs), _mm_cmpeq_epi8(before, crs))));
+        if (marks != 0)
+            return s - 16 + size_t(std::bit_width(marks)) - 1;
+        s -= 16;
     }
-    while (i > 0 && static_cast<unsigned char>(p[i - 1]) > '\r')
-        --i;
-    return i;
+#endif
+    while (!marked(p, --s)) {
+    }
+    return s;
 }
 
 } // namespace
 
 // Every line break (CR LF, lone CR, lone LF) becomes CR LF and the first zero
-// byte ends the text, in the block itself. The forward scan finds the zero
+// byte ends the text, in the block itself. The forward pass finds the zero
 // byte and counts the lone breaks; a file of CR LF breaks only is then done.
-// Otherwise one pass from the end moves each run of bytes up by the lone
-// breaks still before it and writes them as CR LF; it stops at the first
-// lone break, before which nothing moves. Returns the text's new size.
+// Otherwise one pass from the end moves each run of bytes between two lone
+// breaks up by the lone breaks still before it, with one memmove, and writes
+// its lone break as CR LF; it stops at the first lone break, before which
+// nothing moves. Returns the text's new size.
 size_t normaliseLineBreaks(char *p, size_t n)
 {
-    size_t i = 0, lone = 0;
-    for (;;) {
-        i = ordinaryRun(p, i, n);
-        if (i == n || p[i] == '\0')
-            break;
-        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
-            i += 2;
-        else if (p[i] == '\r' || p[i] == '\n') {
-            ++lone;
-            ++i;
-        } else {
-            ++i;
+    if (n == 0 || p[0] == '\0')
+        return 0;
+    // Position 0 has no byte before it: it is tested alone, the blocks
+    // start at 1.
+    size_t q = 1, lone = p[0] == '\n';
+#ifdef QUORVEL_SSE2
+    const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n'), zeros = _mm_setzero_si128();
+    bool zeroAhead = false;
+    while (!zeroAhead && q + 16 <= n) {
+        // Marks are summed per byte lane, which holds up to 255 before it
+        // wraps; the lanes are added up after at most 255 blocks.
+        __m128i counts = zeros;
+        for (int block = 0; block < 255 && q + 16 <= n; ++block, q += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + q));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(here, zeros)) != 0) {
+                zeroAhead = true;   // the byte loop below finds it
+                break;
+            }
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + q - 1));
+            counts = _mm_sub_epi8(counts, _mm_xor_si128(_mm_cmpeq_epi8(here, lfs), _mm_cmpeq_epi8(before, crs)));
         }
+        const __m128i sums = _mm_sad_epu8(counts, zeros);
+        lone += size_t(_mm_cvtsi128_si32(sums)) + size_t(_mm_extract_epi16(sums, 4));
     }
-    const size_t end = i, size = end + lone;
-    size_t o = size;
-    while (lone > 0) {
-        const size_t run = ordinaryRunBefore(p, i);
-        std::memmove(p + o - (i - run), p + run, i - run);
-        o -= i - run;
-        i = run;
-        const char c = p[i - 1];
-        if (c == '\n' && i >= 2 && p[i - 2] == '\r') {
-            i -= 2;   // CR LF as it was
-        } else if (c == '\n' || c == '\r') {
-            i -= 1;   // a lone break; a CR before an LF went with its LF
-            --lone;
-        } else {
-            p[--o] = c;
-            --i;
-            continue;
-        }
-        p[--o] = '\n';
-        p[--o] = '\r';
+#endif
+    for (; q < n && p[q] != '\0'; ++q)
+        lone += marked(p, q);
+    const size_t end = q;
+    lone += p[end - 1] == '\r';   // a CR at the end marks the end itself
+    if (lone == 0)
+        return end;
+
+    // The marks are read back from the end. Bytes below o are not written
+    // yet, and o stays above i while a lone break is left, so everything
+    // read (up to p[i]) is still the original text. p[end] (the zero byte,
+    // or the first free byte when there is none) must not read as LF; it
+    // lies in the output, so it may be set.
+    p[end] = '\0';
+    size_t i = end, s = end + 1, o = end + lone;
+    while (o > i) {
+        const size_t mark = lastMarkBefore(p, s);
+        const size_t brk = p[mark] == '\n' ? mark : mark - 1;   // the lone break's byte
+        const size_t run = i - (brk + 1);
+        o -= run;
+        std::memmove(p + o, p + brk + 1, run);
+        o -= 2;
+        p[o] = '\r';
+        p[o + 1] = '\n';
+        i = brk;
+        s = mark;   // after a lone CR this takes in a mark at i: a CR before it
     }
-    return size;
+    return end + lone;
 }
 
 } // namespace quorvel

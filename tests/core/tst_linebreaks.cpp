@@ -2,17 +2,20 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/linebreaks.h"
 
 namespace {
 
-std::string normalised(std::string text)
+// The block has exactly the room the contract asks for, and its spare half
+// holds LFs, so code that reads past the text's end sees a line break.
+std::string normalised(const std::string &text)
 {
     const size_t n = text.size();
-    text.resize(2 * n + 2);
-    text.resize(quorvel::normaliseLineBreaks(text.data(), n));
-    return text;
+    std::vector<char> block(2 * n, '\n');
+    std::copy(text.begin(), text.end(), block.begin());
+    return std::string(block.data(), quorvel::normaliseLineBreaks(block.data(), n));
 }
 
 // The rule written the slow, obvious way.
@@ -51,6 +54,12 @@ private slots:
         QTest::newRow("zero-after-lone-lf") << QByteArray("long line here\nx\0\n", 18) << QByteArray("long line here\r\nx");
         QTest::newRow("high-bytes-kept") << QByteArray("\xE9\xFF\x01\n\x7F") << QByteArray("\xE9\xFF\x01\r\n\x7F");
         QTest::newRow("tab-and-vt-kept") << QByteArray("a\tb\x0B\x0C\n") << QByteArray("a\tb\x0B\x0C\r\n");
+        // Lone breaks are counted in byte lanes, 16 bytes at a time: these
+        // put a break into the same lanes of thousands of blocks in a row.
+        QTest::newRow("many-lone-lfs") << QByteArray(5000, '\n') << QByteArray("\r\n").repeated(5000);
+        QTest::newRow("many-lone-crs") << QByteArray(5000, '\r') << QByteArray("\r\n").repeated(5000);
+        QTest::newRow("many-16-byte-lf-lines") << QByteArray("abcdefghijklmno\n").repeated(1000)
+                                               << QByteArray("abcdefghijklmno\r\n").repeated(1000);
     }
     void cases()
     {
@@ -59,17 +68,45 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(normalised(in.toStdString())), out);
     }
 
-    // Runs of ordinary bytes are skipped eight at a time, forwards and back:
-    // random texts over a small alphabet hit every alignment.
+    // The text is tested 16 bytes at a time, forwards from the second byte
+    // and backwards from the end: one break (or zero byte) at every place in
+    // texts of 0..40 bytes, behind nothing, a lone LF or a lone CR; a lone
+    // break in front makes the backward pass run over the whole text.
+    void matchesTheRuleForABreakAnywhere()
+    {
+        const std::string pieces[] = {"\r\n", "\r", "\n", std::string(1, '\0'), "\r\r\n", "\n\r"};
+        for (const std::string &piece : pieces)
+            for (const std::string front : {"", "\n", "\r"})
+                for (size_t length = 0; length <= 40; ++length)
+                    for (size_t at = 0; at <= length; ++at) {
+                        const std::string text = front + std::string(at, 'q') + piece + std::string(length - at, 'q');
+                        QCOMPARE(QByteArray::fromStdString(normalised(text)), QByteArray::fromStdString(reference(text)));
+                    }
+    }
+
+    // Random texts of four kinds: lines of 0..40 bytes ending in CR LF with
+    // now and then a lone break (one near the start makes the backward pass
+    // move nearly the whole text at once), lines ending in LF only, lines
+    // ending in CR only, and texts of 0..79 bytes over a small alphabet that
+    // packs breaks, low bytes and (in every other one) zero bytes together.
     void matchesTheRuleOnRandomTexts()
     {
         std::mt19937 random(12345);
-        const char alphabet[] = {'a', 'b', '\r', '\n', ' ', '\xE9', '\x0E', '\0'};
-        for (int round = 0; round < 3000; ++round) {
-            std::string text(size_t(random() % 80), 'x');
-            const bool longRuns = round % 2 == 1;   // mostly letters: runs past eight bytes
-            for (char &c : text)
-                c = longRuns && random() % 8 != 0 ? 'q' : alphabet[random() % (round % 3 == 0 ? 8 : 7)];
+        for (int round = 0; round < 4000; ++round) {
+            const int kind = round % 4;
+            std::string text;
+            if (kind < 3) {
+                const size_t lines = random() % 12;
+                for (size_t line = 0; line < lines; ++line) {
+                    text.append(random() % 41, 'q');
+                    text += kind == 1 ? "\n" : kind == 2 ? "\r" : random() % 10 != 0 ? "\r\n" : random() % 2 ? "\n" : "\r";
+                }
+            } else {
+                const char alphabet[] = {'a', '\r', '\n', ' ', '\xE9', '\x0E', '\0'};
+                text.resize(random() % 80);
+                for (char &c : text)
+                    c = alphabet[random() % (round % 8 == 3 ? 7 : 6)];
+            }
             QCOMPARE(QByteArray::fromStdString(normalised(text)), QByteArray::fromStdString(reference(text)));
         }
     }
