@@ -19,6 +19,12 @@ QFont layoutFont(int layoutHeight)
     // Qt's pixel size is the em height, the same measure the layout uses.
     f.setPixelSize(px(layoutHeight));
     f.setStyleHint(QFont::SansSerif);
+    // Text goes out glyph by glyph at the font's own advances, with no kerning
+    // and no ligatures: the widths the window measures are then plain sums of
+    // advances, and measuring a long phrase costs a few microseconds instead
+    // of a run through the shaper.
+    f.setKerning(false);
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

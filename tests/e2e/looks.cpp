@@ -43,6 +43,9 @@ QFont layoutFont(int layoutHeight)
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(px(layoutHeight));
     f.setStyleHint(QFont::SansSerif);
+    // Glyphs at their own advances: no kerning, no ligatures.
+    f.setKerning(false);
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
