@@ -115,27 +115,6 @@ QSize formSize() { return px(1278 - 18, 768 - 45); }
 
 // --- driving the window ---------------------------------------------------------
 
-// Types the path into the file dialog and clicks its confirm button, noting
-// the moment of the click.
-modal::Step confirmFile(const QString &path, Clock::time_point &confirmed)
-{
-    return {QStringLiteral("confirm \"%1\"").arg(path), [path, &confirmed](QWidget *w) -> QString {
-                QFileDialog *d = nullptr;
-                if (QString e = modal::needFileDialog(w, d); !e.isEmpty())
-                    return e;
-                modal::fileNameEdit(d)->setText(path);
-                QPushButton *confirm = modal::fileDialogButton(
-                    d, d->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open);
-                if (!confirm || !confirm->isEnabled())
-                    return QStringLiteral("no enabled confirm button");
-                modal::later(confirm, [confirm, &confirmed] {
-                    confirmed = Clock::now();
-                    QTest::mouseClick(confirm, Qt::LeftButton);
-                });
-                return {};
-            }};
-}
-
 std::unique_ptr<TForm1> openForm()
 {
     auto form = std::make_unique<TForm1>();
@@ -152,7 +131,7 @@ std::unique_ptr<TForm1> openForm()
 double clickAndConfirm(QPushButton *button, const std::string &path)
 {
     Clock::time_point confirmed{};
-    modal::Answer reply{confirmFile(QString::fromStdString(path), confirmed)};
+    modal::Answer reply{modal::typePath(QString::fromStdString(path), [&confirmed] { confirmed = Clock::now(); })};
     QTest::mouseClick(button, Qt::LeftButton);
     // Columns widened by the last application repaint once more.
     Application->ProcessMessages();

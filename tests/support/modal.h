@@ -321,21 +321,27 @@ inline QString needFileDialog(QWidget *w, QFileDialog *&d)
 }
 
 // Clicks a dialog's button from the event loop; why not, when it can't.
-inline QString clickLater(QPushButton *button, const QString &role)
+// justBefore runs right before the click (a benchmark notes the moment).
+inline QString clickLater(QPushButton *button, const QString &role, std::function<void()> justBefore = {})
 {
     if (!button)
         return QStringLiteral("no %1 button").arg(role);
     if (!button->isEnabled())
         return QStringLiteral("%1 button \"%2\" disabled").arg(role, button->text());
-    later(button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+    later(button, [button, justBefore = std::move(justBefore)] {
+        if (justBefore)
+            justBefore();
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
     return {};
 }
 
 // Types `path` (absolute, or relative to the folder shown) into the name box
-// and confirms it; the dialog must close.
-inline Step typePath(const QString &path)
+// and confirms it; the dialog must close. justBefore runs right before the
+// confirming click.
+inline Step typePath(const QString &path, std::function<void()> justBefore = {})
 {
-    return {QStringLiteral("type \"%1\" and confirm").arg(path), [path](QWidget *w) -> QString {
+    return {QStringLiteral("type \"%1\" and confirm").arg(path), [path, justBefore](QWidget *w) -> QString {
                 QFileDialog *d = nullptr;
                 if (QString e = needFileDialog(w, d); !e.isEmpty())
                     return e;
@@ -344,7 +350,7 @@ inline Step typePath(const QString &path)
                 edit->setText(path);
                 return clickLater(fileDialogButton(d, d->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
                                                                                                   : QDialogButtonBox::Open),
-                                  QStringLiteral("confirm"));
+                                  QStringLiteral("confirm"), justBefore);
             }};
 }
 

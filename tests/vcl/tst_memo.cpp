@@ -44,6 +44,16 @@ std::string readFile(const QString &path)
     return str(f.readAll());
 }
 
+// Lines numbered throughout, so that a slice written twice, dropped or out of
+// place shows as a difference.
+std::string numberedList(size_t atLeast)
+{
+    std::string text;
+    for (int i = 0; text.size() < atLeast; ++i)
+        text += "phrase number " + std::to_string(i) + " of a long list\r\n";
+    return text;
+}
+
 // What the error says, or "" when nothing was raised.
 template <typename Error>
 std::string raised(const std::function<void()> &action)
@@ -455,16 +465,6 @@ void TestMemo::createErrorsLeaveTheOldFile()
     QCOMPARE(readFile(path("locked/list.txt")), std::string("old list\r\n"));
     QCOMPARE(readFile(path("readonly.txt")), std::string("old list\r\n"));
     QCOMPARE(QDir(path("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{"list.txt"});
-}
-
-// Lines numbered throughout, so that a slice written twice, dropped or out of
-// place shows as a difference.
-std::string numberedList(size_t atLeast)
-{
-    std::string text;
-    for (int i = 0; text.size() < atLeast; ++i)
-        text += "phrase number " + std::to_string(i) + " of a long list\r\n";
-    return text;
 }
 
 void TestMemo::failedWriteLeavesTheOldFileWhole_data()
