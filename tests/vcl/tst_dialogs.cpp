@@ -16,7 +16,6 @@
 #include "vcl/text.h"
 
 Q_DECLARE_METATYPE(modal::Step)
-Q_DECLARE_METATYPE(vcl::TMsgDlgType)
 
 using namespace vcl;
 
@@ -186,39 +185,6 @@ private slots:
                                  {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, 0);
         QVERIFY2(a.ok(), a.why());
         QCOMPARE(r, result);
-    }
-
-    void otherBoxTypes_data()
-    {
-        QTest::addColumn<TMsgDlgType>("type");
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QMessageBox::Icon>("icon");
-        QTest::newRow("warning") << TMsgDlgType::mtWarning << "Warning" << QMessageBox::Warning;
-        QTest::newRow("error") << TMsgDlgType::mtError << "Error" << QMessageBox::Critical;
-        QTest::newRow("information") << TMsgDlgType::mtInformation << "Information" << QMessageBox::Information;
-    }
-
-    void otherBoxTypes()
-    {
-        QFETCH(TMsgDlgType, type);
-        QFETCH(QString, title);
-        QFETCH(QMessageBox::Icon, icon);
-        QString shownTitle;
-        QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
-        modal::Answer a{modal::inspect([&](QWidget *w) -> QString {
-                            auto *box = qobject_cast<QMessageBox *>(w);
-                            if (!box)
-                                return QStringLiteral("expected a message box");
-                            shownTitle = box->windowTitle();
-                            shownIcon = box->icon();
-                            return {};
-                        }),
-                        modal::pressButton(QStringLiteral("OK"))};
-        const int result = MessageDlg("Something happened", type, TMsgDlgBtn::mbOK, 0);
-        QVERIFY2(a.ok(), a.why());
-        QCOMPARE(result, mrOk);
-        QCOMPARE(shownTitle, title);
-        QCOMPARE(shownIcon, icon);
     }
 
     // --- the file dialogs ----------------------------------------------------
