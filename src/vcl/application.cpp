@@ -139,14 +139,18 @@ std::string withFullStop(std::string text)
     return text;
 }
 
+QWidget *boxOwner()
+{
+    if (QWidget *w = QApplication::activeModalWidget())
+        return w;
+    if (QWidget *w = QApplication::activeWindow())
+        return w;
+    return Application ? Application->MainForm() : nullptr;
+}
+
 void TApplication::ShowErrorText(const std::string &text)
 {
-    QWidget *owner = QApplication::activeModalWidget();
-    if (!owner)
-        owner = QApplication::activeWindow();
-    if (!owner)
-        owner = mainForm;
-    QMessageBox box(QMessageBox::Critical, toQt(Title()), toQt(withFullStop(text)), QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, toQt(Title()), toQt(withFullStop(text)), QMessageBox::Ok, boxOwner());
     box.exec();
 }
 

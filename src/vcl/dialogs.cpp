@@ -27,17 +27,6 @@ bool nativeDialogsWanted()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
-QWidget *boxParent(QWidget *preferred)
-{
-    if (preferred)
-        return preferred;
-    if (QWidget *w = QApplication::activeModalWidget())
-        return w;
-    if (QWidget *w = QApplication::activeWindow())
-        return w;
-    return Application ? Application->MainForm() : nullptr;
-}
-
 } // namespace
 
 TOpenDialog::TOpenDialog(QWidget *owner) : QObject(owner), owner(owner) {}
@@ -100,7 +89,7 @@ void TOpenDialog::prepare(QFileDialog &dialog) const
 
 bool TOpenDialog::Execute()
 {
-    QFileDialog dialog(boxParent(owner));
+    QFileDialog dialog(owner ? owner : boxOwner());
     prepare(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -162,7 +151,7 @@ int MessageDlg(const std::string &Msg, TMsgDlgType DlgType, TMsgDlgButtons Butto
     (void)DlgType;   // always a confirmation
     (void)HelpCtx;
     MessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), toQt(Msg), QMessageBox::NoButton,
-                   boxParent(nullptr));
+                   boxOwner());
     box.setTextFormat(Qt::PlainText);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     box.setOption(QMessageBox::Option::DontUseNativeDialog);
