@@ -46,7 +46,7 @@ void TCanvas::Rectangle(const TRect &r)
 {
     if (!painter || r.Right <= r.Left || r.Bottom <= r.Top)
         return;
-    const QRect area(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1));
+    const QRect area = toQRect(r);
     if (area.width() <= 2 || area.height() <= 2) {
         // No inside left: the whole rectangle is outline.
         painter->fillRect(area, pen.Color);

@@ -384,8 +384,7 @@ void TStringGrid::moveCurrent(int c, int r, bool scroll)
 
 void TStringGrid::updateCell(int c, int r)
 {
-    const TRect rc = CellRect(c, r);
-    viewport()->update(QRect(QPoint(rc.Left, rc.Top), QPoint(rc.Right - 1, rc.Bottom - 1)));
+    viewport()->update(toQRect(CellRect(c, r)));
 }
 
 bool TStringGrid::navigate(int key)
@@ -515,8 +514,7 @@ void TStringGrid::paintEvent(QPaintEvent *e)
                 if (OnDrawCell)
                     fire(OnDrawCell, static_cast<TObject *>(this), c, r, rect, state);
                 else // nothing else would clear the (opaque) viewport there
-                    p.fillRect(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)),
-                               canvas.Brush().Color);
+                    p.fillRect(toQRect(rect), canvas.Brush().Color);
             }
         }
     }
@@ -596,8 +594,7 @@ void TStringGrid::placeEditor()
 {
     if (!editorOpen)
         return;
-    const TRect r = CellRect(col, row);
-    editor->setGeometry(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    editor->setGeometry(toQRect(CellRect(col, row)));
 }
 
 void TStringGrid::editorTextEdited()

@@ -27,8 +27,6 @@ bool hasKeyboardFocus(const TStringGrid *grid)
     return grid->hasFocus() || (grid->EditorMode() && grid->InplaceEditor()->hasFocus());
 }
 
-QRect toQRect(const TRect &r) { return QRect(QPoint(r.Left, r.Top), QSize(r.Right - r.Left, r.Bottom - r.Top)); }
-
 // Null while no assistive technology listens: then nobody needs the news,
 // and asking for the interface would only build it.
 GridAccessible *listening(TStringGrid *grid)

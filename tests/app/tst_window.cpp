@@ -29,8 +29,6 @@ int redPixels(const QImage &image, const QRect &area)
     return n;
 }
 
-QRect toQRect(const TRect &r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
-
 // Width the painter needs for a highlighted text: its pieces plus 12.
 int highlightedWidth(TCanvas *canvas, std::string_view s, std::string_view word)
 {

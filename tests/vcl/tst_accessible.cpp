@@ -18,8 +18,6 @@ namespace {
 
 bool isHighlightRed(QRgb p) { return qRed(p) >= 200 && qGreen(p) <= 90 && qBlue(p) <= 90; }
 
-QRect toQRect(const TRect &r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
-
 QString describe(QAccessibleInterface *cell) { return cell ? cell->text(QAccessible::Description) : "<no cell>"; }
 
 } // namespace
