@@ -110,7 +110,10 @@ void TCanvas::TextOut(int x, int y, std::string_view text)
     const QString s = toQt(shown);
     // Opaque: the character cells' box (advance width by ascent + descent)
     // is cleared in the brush colour before the glyphs go on top; for a cut
-    // text, as far as anything shows.
+    // text, as far as anything shows. By hand, not by the painter's opaque
+    // background mode: that box takes the font's fractional ascent and
+    // advances, so at a scale factor other than 1 its edges blend into
+    // what lies beside the text.
     const int boxWidth = shown.size() == text.size() ? fm.horizontalAdvance(s) : int(std::ceil(room));
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
