@@ -111,7 +111,7 @@ void resetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-QSize formSize() { return px(1278 - 18, 768 - 45); }
+QSize formSize() { return QSize(px(1278 - 18), px(768 - 45)); }
 
 // --- driving the window ---------------------------------------------------------
 
@@ -481,7 +481,7 @@ void measureLoads(const Options &o, const std::vector<ListFile> &files)
             if (i >= o.warmups())
                 read.push_back(ms);
         }
-        const QSize memoSize = px(385, 257);
+        const QSize memoSize(px(385), px(257));
         // The naive route takes seconds at a million lines: no warm-up there.
         for (int i = 0; i < (largest ? 0 : o.warmups()) + o.runs(3); ++i) {
             const double ms = plainTextEditLoad(f.path, memoSize);

@@ -21,8 +21,6 @@ TForm::TForm() : QWidget(nullptr)
 
 void TForm::SetCaption(const std::string &caption) { setWindowTitle(toQt(caption)); }
 
-std::string TForm::Caption() const { return fromQt(windowTitle()); }
-
 void TForm::SetOuterSize(int layoutWidth, int layoutHeight)
 {
     // Qt sizes the client area; take off the frame the layout was made with

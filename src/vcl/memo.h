@@ -70,7 +70,6 @@ public:
     // four million-line lists, loads in under a second and peaks near 2.3
     // times its size in memory.
     static constexpr size_t defaultCapacity = size_t(128) << 20;
-    size_t Capacity() const { return capacity; }
     // Lets a test show the refusal without a file of the full size.
     void SetCapacity(size_t bytes) { capacity = bytes; }
 

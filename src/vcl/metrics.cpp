@@ -11,8 +11,6 @@ QRect px(int left, int top, int width, int height)
     return QRect(px(left), px(top), px(width), px(height));
 }
 
-QSize px(int width, int height) { return QSize(px(width), px(height)); }
-
 QFont layoutFont(int layoutHeight)
 {
     QFont f(QStringLiteral("Arial"));
