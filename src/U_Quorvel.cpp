@@ -76,10 +76,8 @@ TForm1::TForm1()
     Memo1->Lines()->SetText(note);
     SetAccessibleName(Memo1, "Note");
 
-    Grid1 = new TStringGrid(Panel1);
+    Grid1 = new TStringGrid(Panel1, 2, 5);
     SetBounds(Grid1, 664, 488, 561, 201);
-    Grid1->SetColCount(2);
-    Grid1->SetRowCount(5);
     Grid1->SetDefaultRowHeight(px(30));
     Grid1->SetDefaultColWidth(px(64));
     Grid1->Font()->SetFont(layoutFont(15));

@@ -155,7 +155,11 @@ private:
     TStringGrid *grid;
 };
 
-TStringGrid::TStringGrid(QWidget *parent) : QAbstractScrollArea(parent)
+TStringGrid::TStringGrid(QWidget *parent, int cols, int rows)
+    : QAbstractScrollArea(parent),
+      colWidths(size_t(std::max(1, cols)), defaultColWidth),
+      rowHeights(size_t(std::max(1, rows)), defaultRowHeight),
+      cells(colWidths.size() * rowHeights.size())
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
@@ -167,10 +171,6 @@ TStringGrid::TStringGrid(QWidget *parent) : QAbstractScrollArea(parent)
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
-    colWidths.assign(5, defaultColWidth);
-    rowHeights.assign(5, defaultRowHeight);
-    cells.assign(25, std::string());
-
     // Made now, so that it sits right after the grid in the focus chain.
     editor = new InplaceEdit(this, viewport());
     connect(editor, &QLineEdit::textEdited, this, [this] { editorTextEdited(); });
@@ -179,46 +179,6 @@ TStringGrid::TStringGrid(QWidget *parent) : QAbstractScrollArea(parent)
 }
 
 TStringGrid::~TStringGrid() = default;
-
-void TStringGrid::SetColCount(int n)
-{
-    n = std::max(1, n);
-    const int old = ColCount();
-    if (n == old)
-        return;
-    if (col >= n) {
-        closeEditor();
-        col = n - 1;
-    }
-    // Column-major storage: whole columns come and go at the end.
-    colWidths.resize(size_t(n), defaultColWidth);
-    cells.resize(size_t(n) * size_t(RowCount()));
-    updateScrollBar();
-    viewport()->update();
-    accessibleTableResized(this, old, RowCount());
-}
-
-void TStringGrid::SetRowCount(int n)
-{
-    n = std::max(1, n);
-    const int old = RowCount();
-    if (n == old)
-        return;
-    if (row >= n) {
-        closeEditor();
-        row = n - 1;
-    }
-    std::vector<std::string> moved(size_t(ColCount()) * size_t(n));
-    for (int c = 0; c < ColCount(); ++c)
-        for (int r = 0; r < std::min(n, old); ++r)
-            moved[size_t(c) * size_t(n) + size_t(r)] = std::move(cells[size_t(c) * size_t(old) + size_t(r)]);
-    cells = std::move(moved);
-    rowHeights.resize(size_t(n), defaultRowHeight);
-    topRow = std::min(topRow, lastValidStart(rowHeights, viewport()->height()));
-    placeEditor();
-    viewport()->update();
-    accessibleTableResized(this, ColCount(), old);
-}
 
 void TStringGrid::SetDefaultColWidth(int logicalPx)
 {

@@ -32,15 +32,14 @@ class InplaceEdit;
 class TStringGrid : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    explicit TStringGrid(QWidget *parent);
+    // The grid keeps the columns and rows it is made with.
+    TStringGrid(QWidget *parent, int cols, int rows);
     ~TStringGrid() override;
 
     int ColCount() const { return int(colWidths.size()); }
-    void SetColCount(int n);
     int RowCount() const { return int(rowHeights.size()); }
-    void SetRowCount(int n);
 
-    // Every column (row) takes this width (height); later columns start with it.
+    // Every column (row) takes this width (height).
     void SetDefaultColWidth(int logicalPx);
     void SetDefaultRowHeight(int logicalPx);
 
@@ -111,9 +110,9 @@ private:
     bool editorLeavesByTab(bool next);
     void editorLostFocus(Qt::FocusReason reason);
 
+    int defaultColWidth = 64, defaultRowHeight = 24;   // before the tracks made with them
     std::vector<int> colWidths, rowHeights;
     std::vector<std::string> cells; // column-major: c * RowCount() + r
-    int defaultColWidth = 64, defaultRowHeight = 24;
     int col = 0, row = 0;
     int leftCol = 0, topRow = 0;
     bool outerFilled = false; // the handler sees a white brush until then

@@ -84,28 +84,6 @@ void accessibleDescriptionsMayHaveChanged(TStringGrid *grid)
         table->reportDescriptionChanges();
 }
 
-void accessibleTableResized(TStringGrid *grid, int oldCols, int oldRows)
-{
-    if (!listening(grid))
-        return;
-    // Cells keep their column and row: only whole columns or rows at the end
-    // come or go.
-    using Change = QAccessibleTableModelChangeEvent;
-    const int cols = grid->ColCount(), rows = grid->RowCount();
-    if (cols != oldCols) {
-        Change event(grid, cols > oldCols ? Change::ColumnsInserted : Change::ColumnsRemoved);
-        event.setFirstColumn(std::min(cols, oldCols));
-        event.setLastColumn(std::max(cols, oldCols) - 1);
-        QAccessible::updateAccessibility(&event);
-    }
-    if (rows != oldRows) {
-        Change event(grid, rows > oldRows ? Change::RowsInserted : Change::RowsRemoved);
-        event.setFirstRow(std::min(rows, oldRows));
-        event.setLastRow(std::max(rows, oldRows) - 1);
-        QAccessible::updateAccessibility(&event);
-    }
-}
-
 // The table
 
 GridAccessible::GridAccessible(TStringGrid *grid) : QAccessibleWidget(grid, QAccessible::Table) {}
@@ -183,22 +161,8 @@ int GridAccessible::columnCount() const { return grid()->ColCount(); }
 
 int GridAccessible::rowCount() const { return grid()->RowCount(); }
 
-void GridAccessible::modelChange(QAccessibleTableModelChangeEvent *)
-{
-    dropCellsOutside(columnCount(), rowCount());
-}
-
-void GridAccessible::dropCellsOutside(int cols, int rows)
-{
-    for (auto it = cells.begin(); it != cells.end();) {
-        if (it->first.first < rows && it->first.second < cols) {
-            ++it;
-            continue;
-        }
-        QAccessible::deleteAccessibleInterface(it->second);
-        it = cells.erase(it);
-    }
-}
+// The grid keeps its size: no cell ever goes.
+void GridAccessible::modelChange(QAccessibleTableModelChangeEvent *) {}
 
 void GridAccessible::reportDescriptionChanges()
 {

@@ -421,18 +421,6 @@ private slots:
         applyWord("BLUE");
         QVERIFY(!sent(QAccessible::DescriptionChanged, 0, 0));
 
-        QTestAccessibility::clearEvents();
-        grid()->SetRowCount(6);
-        bool resized = false;
-        for (QAccessibleEvent *e : QTestAccessibility::events()) {
-            if (e->type() != QAccessible::TableModelChanged || e->object() != grid())
-                continue;
-            const auto *change = static_cast<QAccessibleTableModelChangeEvent *>(e);
-            resized = resized || (change->modelChangeType() == QAccessibleTableModelChangeEvent::RowsInserted
-                                  && change->firstRow() == 5 && change->lastRow() == 5);
-        }
-        QVERIFY(resized);
-        QCOMPARE(table()->rowCount(), 6);
         QTestAccessibility::cleanup();
     }
 };

@@ -36,12 +36,10 @@ struct Fixture {
     Fixture()
     {
         window.resize(320, 220);
-        grid = new TStringGrid(&window);
+        grid = new TStringGrid(&window, 2, 5);
         grid->setGeometry(10, 10, 200, 150);
         other = new QLineEdit(&window);
         other->setGeometry(10, 180, 100, 24);
-        grid->SetColCount(2);
-        grid->SetRowCount(5);
         grid->SetDefaultColWidth(60);
         grid->SetDefaultRowHeight(20);
         grid->OnDrawCell = [this](vcl::TObject *, int c, int r, const TRect &rect, vcl::TGridDrawState) {
