@@ -269,7 +269,7 @@ int TStringGrid::colLeft(int c) const { return trackOffset(colWidths, leftCol, c
 
 int TStringGrid::rowTop(int r) const { return trackOffset(rowHeights, topRow, r); }
 
-bool TStringGrid::cellAt(QPoint p, int &c, int &r) const
+bool TStringGrid::CellAt(QPoint p, int &c, int &r) const
 {
     c = trackAt(colWidths, leftCol, p.x());
     r = trackAt(rowHeights, topRow, p.y());
@@ -404,7 +404,7 @@ void TStringGrid::mousePressEvent(QMouseEvent *e)
     }
     e->accept();
     int c, r;
-    if (!cellAt(e->position().toPoint(), c, r))
+    if (!CellAt(e->position().toPoint(), c, r))
         return;
     if (c == col && r == row) {
         openEditor(Open::SelectAll);
@@ -506,12 +506,15 @@ void TStringGrid::resizeEvent(QResizeEvent *e)
     placeEditor();
 }
 
-std::string TStringGrid::cellDescription(int c, int r) const
+std::string TStringGrid::CellDescription(int c, int r) const
 {
-    std::string description;
-    if (OnCellDescription)
-        fire(std::function<void()>([&] { description = OnCellDescription(c, r); }));
-    return description;
+    if (!OnCellDescription)
+        return std::string();
+    try {
+        return OnCellDescription(c, r);
+    } catch (...) {
+        return std::string();
+    }
 }
 
 void TStringGrid::openEditor(Open how)

@@ -67,6 +67,9 @@ public:
 
     // The cell's interior without its grid lines, in viewport coordinates.
     TRect CellRect(int c, int r) const;
+    // The cell at a viewport point (its grid lines included); false where
+    // there is none.
+    bool CellAt(QPoint p, int &c, int &r) const;
 
     TDrawCellEvent OnDrawCell;
     TSetEditEvent OnSetEditText;
@@ -74,6 +77,9 @@ public:
     // grid tells it to ask again after each full repaint (Invalidate) and
     // after a cell's text changes.
     TCellDescriptionEvent OnCellDescription;
+    // OnCellDescription's answer; empty without a handler or when it fails.
+    // A failure shows no error box: assistive technology asks, not the user.
+    std::string CellDescription(int c, int r) const;
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -85,23 +91,17 @@ protected:
 
 private:
     friend class InplaceEdit;
-    friend class GridAccessible;
-    friend class GridCellAccessible;
 
     enum class Open { SelectAll, CaretAtEnd };
 
     int colLeft(int c) const;   // x of column c's first pixel
     int rowTop(int r) const;    // y of row r's first pixel
-    bool cellAt(QPoint p, int &c, int &r) const;
     int fullyVisibleRows() const;
     void updateScrollBar();
     void scrollIntoView(int c, int r);
     void moveCurrent(int c, int r, bool scroll);
     void updateCell(int c, int r);
     bool navigate(int key); // true when key is a move key
-
-    // OnCellDescription's answer; empty without a handler or when it fails.
-    std::string cellDescription(int c, int r) const;
 
     void openEditor(Open how);
     void closeEditor();

@@ -103,7 +103,7 @@ QAccessibleInterface *GridAccessible::childAt(int x, int y) const
     const QWidget *viewport = grid()->viewport();
     const QPoint p = viewport->mapFromGlobal(QPoint(x, y));
     int c, r;
-    if (!viewport->rect().contains(p) || !grid()->cellAt(p, c, r))
+    if (!viewport->rect().contains(p) || !grid()->CellAt(p, c, r))
         return nullptr;
     return cellAt(r, c);
 }
@@ -209,7 +209,7 @@ QString GridCellAccessible::text(QAccessible::Text t) const
     case QAccessible::Name:
         return toQt(grid->Cell(col, row));
     case QAccessible::Description:
-        toldDescription = toQt(grid->cellDescription(col, row));
+        toldDescription = toQt(grid->CellDescription(col, row));
         return *toldDescription;
     default:
         return QString();
@@ -255,7 +255,7 @@ bool GridCellAccessible::descriptionChanged() const
 {
     if (!toldDescription)
         return false;
-    const QString now = toQt(grid->cellDescription(col, row));
+    const QString now = toQt(grid->CellDescription(col, row));
     if (now == *toldDescription)
         return false;
     toldDescription = now;

@@ -9,7 +9,9 @@
 
 #include "U_Quorvel.h"
 #include "core/textrules.h"
+#include "support/modal.h"
 #include "support/vclmain.h"
+#include "vcl/exception.h"
 #include "vcl/text.h"
 
 using namespace vcl;
@@ -236,6 +238,26 @@ private slots:
         QCOMPARE(describe(cell(0, 1)), QString());
         // What is read out is what is shown in red.
         QCOMPARE(showsRed(0, 0), !description.isEmpty());
+    }
+
+    // A screen reader's question opens no error box, even when the
+    // description cannot be made.
+    void failingDescriptionIsEmptyAndSilent()
+    {
+        fillGrid({"Blue ice"});
+        applyWord("blue");
+        grid()->OnCellDescription = [](int, int) -> std::string { throw Exception("no description"); };
+        QStringList boxes;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                boxes << modal::describe(w);
+                modal::dismissAll();
+            }
+        });
+        closer.start(10);
+        QCOMPARE(describe(cell(0, 0)), QString());
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QStringLiteral("; "))));
     }
 
     void descriptionFollowsTheWordAndTheText()
