@@ -78,8 +78,8 @@ TForm1::TForm1()
 
     Grid1 = new TStringGrid(Panel1, 2, 5);
     SetBounds(Grid1, 664, 488, 561, 201);
-    Grid1->SetDefaultRowHeight(px(30));
-    Grid1->SetDefaultColWidth(px(64));
+    Grid1->SetDefaultRowHeight(30);
+    Grid1->SetDefaultColWidth(64);
     Grid1->Font()->SetFont(layoutFont(15));
     SetAccessibleName(Grid1, "Phrase grid");
 

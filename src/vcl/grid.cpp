@@ -12,6 +12,7 @@
 
 #include "vcl/exception.h"
 #include "vcl/gridaccessible.h"
+#include "vcl/metrics.h"
 #include "vcl/text.h"
 
 namespace vcl {
@@ -180,18 +181,18 @@ TStringGrid::TStringGrid(QWidget *parent, int cols, int rows)
 
 TStringGrid::~TStringGrid() = default;
 
-void TStringGrid::SetDefaultColWidth(int logicalPx)
+void TStringGrid::SetDefaultColWidth(int layoutPixels)
 {
-    defaultColWidth = std::max(0, logicalPx);
+    defaultColWidth = std::max(0, px(layoutPixels));
     std::fill(colWidths.begin(), colWidths.end(), defaultColWidth);
     updateScrollBar();
     placeEditor();
     viewport()->update();
 }
 
-void TStringGrid::SetDefaultRowHeight(int logicalPx)
+void TStringGrid::SetDefaultRowHeight(int layoutPixels)
 {
-    defaultRowHeight = std::max(0, logicalPx);
+    defaultRowHeight = std::max(0, px(layoutPixels));
     std::fill(rowHeights.begin(), rowHeights.end(), defaultRowHeight);
     topRow = std::min(topRow, lastValidStart(rowHeights, viewport()->height()));
     placeEditor();

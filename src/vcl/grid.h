@@ -39,11 +39,13 @@ public:
     int ColCount() const { return int(colWidths.size()); }
     int RowCount() const { return int(rowHeights.size()); }
 
-    // Every column (row) takes this width (height).
-    void SetDefaultColWidth(int logicalPx);
-    void SetDefaultRowHeight(int logicalPx);
+    // Every column (row) takes this width (height), given in layout pixels
+    // as the window's layout is.
+    void SetDefaultColWidth(int layoutPixels);
+    void SetDefaultRowHeight(int layoutPixels);
 
-    // Kept as set; repaints and updates the scroll bar.
+    // In logical pixels, as text is measured. Kept as set; repaints and
+    // updates the scroll bar.
     int ColWidth(int c) const;
     void SetColWidth(int c, int w);
 

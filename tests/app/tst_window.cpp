@@ -97,6 +97,8 @@ private slots:
         QCOMPARE(form->FillWordEdt->Text(), std::string("Blueberry"));
         QCOMPARE(grid()->ColCount(), 2);
         QCOMPARE(grid()->RowCount(), 5);
+        // Rows of 30 layout pixels: 24 logical ones and the grid line.
+        QCOMPARE(grid()->CellRect(0, 1).Top - grid()->CellRect(0, 0).Top, 25);
         QCOMPARE(form->MaxColWidths().size(), size_t(2));
         // The bottom label spans the window; the panel takes the rest.
         QCOMPARE(form->StaticText1->height(), px(23));

@@ -40,8 +40,8 @@ struct Fixture {
         grid->setGeometry(10, 10, 200, 150);
         other = new QLineEdit(&window);
         other->setGeometry(10, 180, 100, 24);
-        grid->SetDefaultColWidth(60);
-        grid->SetDefaultRowHeight(20);
+        grid->SetDefaultColWidth(75);    // 60 logical pixels
+        grid->SetDefaultRowHeight(25);   // 20
         grid->OnDrawCell = [this](vcl::TObject *, int c, int r, const TRect &rect, vcl::TGridDrawState) {
             vcl::TCanvas *cv = grid->Canvas();
             draws.push_back({c, r, rect, cv->Pen().Color, cv->Brush().Color});
