@@ -8,17 +8,15 @@
 #include <memory>
 
 #include "U_Quorvel.h"
-#include "core/textrules.h"
 #include "support/modal.h"
 #include "support/vclmain.h"
+#include "support/window.h"
 #include "vcl/exception.h"
 #include "vcl/text.h"
 
 using namespace vcl;
 
 namespace {
-
-bool isHighlightRed(QRgb p) { return qRed(p) >= 200 && qGreen(p) <= 90 && qBlue(p) <= 90; }
 
 QString describe(QAccessibleInterface *cell) { return cell ? cell->text(QAccessible::Description) : "<no cell>"; }
 
@@ -38,31 +36,9 @@ class Accessible : public QObject {
     }
     QAccessibleInterface *cell(int c, int r) const { return table()->cellAt(r, c); }
 
-    void fillGrid(const std::vector<std::string> &cells)
-    {
-        for (int i = 0; i < 10; ++i)
-            grid()->SetCell(i / 5, i % 5, i < int(cells.size()) ? cells[size_t(i)] : std::string());
-    }
-
-    void applyWord(const std::string &word)
-    {
-        form->FillWordEdt->SetText(word);
-        QTest::mouseClick(form->FillWordEdt, Qt::LeftButton);
-    }
-
-    bool showsRed(int c, int r) const
-    {
-        const QImage shot = grid()->viewport()->grab().toImage();
-        const qreal dpr = shot.devicePixelRatio();
-        const QRect area = QRect(toQRect(grid()->CellRect(c, r)).topLeft() * dpr,
-                                 toQRect(grid()->CellRect(c, r)).size() * dpr)
-                               .intersected(shot.rect());
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                if (isHighlightRed(shot.pixel(x, y)))
-                    return true;
-        return false;
-    }
+    void fillGrid(const std::vector<std::string> &cells) { window::fillGrid(*form, cells); }
+    void applyWord(const std::string &word) { window::applyWord(*form, word); }
+    bool showsRed(int c, int r) const { return !window::redIn(*form, c, r).empty(); }
 
     QWidget *control(const QByteArray &name) const
     {
