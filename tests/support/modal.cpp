@@ -77,7 +77,9 @@ void dismissAll()
 
 // --- Answer ------------------------------------------------------------------
 
-Answer::Answer(std::initializer_list<Step> steps, int timeoutMs) : steps(steps), timeoutMs(timeoutMs)
+Answer::Answer(std::initializer_list<Step> steps, int timeoutMs) : Answer(std::vector<Step>(steps), timeoutMs) {}
+
+Answer::Answer(std::vector<Step> steps, int timeoutMs) : steps(std::move(steps)), timeoutMs(timeoutMs)
 {
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, &timer, [this] { poll(); });

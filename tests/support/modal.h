@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMetaType>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
@@ -54,6 +55,7 @@ void dismissAll();
 class Answer {
 public:
     Answer(std::initializer_list<Step> steps, int timeoutMs = defaultTimeoutMs);
+    explicit Answer(std::vector<Step> steps, int timeoutMs = defaultTimeoutMs);
     Answer(const Answer &) = delete;
     Answer &operator=(const Answer &) = delete;
 
@@ -128,3 +130,6 @@ Step cancelDialog();
 Step selectFileType(const QString &description);
 
 } // namespace modal
+
+// Steps in test tables.
+Q_DECLARE_METATYPE(modal::Step)

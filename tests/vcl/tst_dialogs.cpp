@@ -15,7 +15,6 @@
 #include "vcl/dialogs.h"
 #include "vcl/text.h"
 
-Q_DECLARE_METATYPE(modal::Step)
 
 using namespace vcl;
 
