@@ -46,7 +46,7 @@ QString canonical(const QString &path) { return QFileInfo(path).canonicalFilePat
 
 } // namespace
 
-class Test : public QObject {
+class Dialogs : public QObject {
     Q_OBJECT
 
     QWidget *owner = nullptr;
@@ -446,5 +446,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Test)
+QTEST_MAIN(Dialogs)
 #include "tst_dialogs.moc"

@@ -78,7 +78,7 @@ const QColor yellow(255, 255, 0), blue(0, 0, 255), red(255, 0, 0);
 
 } // namespace
 
-class Test : public QObject {
+class Grid : public QObject {
     Q_OBJECT
 private slots:
     void paintsLinesThenCellsThenFill();
@@ -98,7 +98,7 @@ private slots:
     void editorCellLeftOutAndEditorFollowsCell();
 };
 
-void Test::paintsLinesThenCellsThenFill()
+void Grid::paintsLinesThenCellsThenFill()
 {
     Fixture f;
     QPalette pal = f.grid->palette();
@@ -143,7 +143,7 @@ void Test::paintsLinesThenCellsThenFill()
     QCOMPARE(f.at(img, img.width() - 1, img.height() - 1), yellow);
 }
 
-void Test::lineColourOnSilverBackground()
+void Grid::lineColourOnSilverBackground()
 {
     Fixture f;
     QPalette pal = f.grid->palette();
@@ -156,7 +156,7 @@ void Test::lineColourOnSilverBackground()
     QCOMPARE(f.at(img, 150, 5), silver);
 }
 
-void Test::handlerSeesWhiteBrushUntilFirstFill()
+void Grid::handlerSeesWhiteBrushUntilFirstFill()
 {
     Fixture f;
     QPalette pal = f.grid->palette();
@@ -178,7 +178,7 @@ void Test::handlerSeesWhiteBrushUntilFirstFill()
     }
 }
 
-void Test::textIsOpaqueFromCellTopAndUnclipped()
+void Grid::textIsOpaqueFromCellTopAndUnclipped()
 {
     Fixture f;
     QVERIFY(f.show());
@@ -227,7 +227,7 @@ void Test::textIsOpaqueFromCellTopAndUnclipped()
     QVERIFY(ink);
 }
 
-void Test::textWidthAndFonts()
+void Grid::textWidthAndFonts()
 {
     Fixture f;
     vcl::TCanvas *cv = f.grid->Canvas();
@@ -265,7 +265,7 @@ void Test::textWidthAndFonts()
     QCOMPARE(cv->Font()->Color(), vcl::clBlack);
 }
 
-void Test::setCellRepaintsOnlyThatCell()
+void Grid::setCellRepaintsOnlyThatCell()
 {
     Fixture f;
     QVERIFY(f.show());
@@ -281,7 +281,7 @@ void Test::setCellRepaintsOnlyThatCell()
     QCOMPARE(f.grid->Cell(1, 2), std::string("pie"));
 }
 
-void Test::scrollBarAndWholeColumns_data()
+void Grid::scrollBarAndWholeColumns_data()
 {
     QTest::addColumn<int>("extra0"); // width of column 0 beyond half the viewport
     QTest::addColumn<bool>("shown");
@@ -291,7 +291,7 @@ void Test::scrollBarAndWholeColumns_data()
     QTest::newRow("narrower") << -30 << false;
 }
 
-void Test::scrollBarAndWholeColumns()
+void Grid::scrollBarAndWholeColumns()
 {
     QFETCH(int, extra0);
     QFETCH(bool, shown);
@@ -320,7 +320,7 @@ void Test::scrollBarAndWholeColumns()
     }
 }
 
-void Test::leftColumnClampsWhenWidthsChange()
+void Grid::leftColumnClampsWhenWidthsChange()
 {
     Fixture f;
     QVERIFY(f.show());
@@ -342,7 +342,7 @@ void Test::leftColumnClampsWhenWidthsChange()
     QCOMPARE(f.grid->CellRect(1, 0).Left, 51);
 }
 
-void Test::keyboardScrollsCurrentIntoView()
+void Grid::keyboardScrollsCurrentIntoView()
 {
     Fixture f;
     QVERIFY(f.show());
@@ -358,7 +358,7 @@ void Test::keyboardScrollsCurrentIntoView()
     QCOMPARE(f.grid->LeftCol(), 0);
 }
 
-void Test::editorKeys_data()
+void Grid::editorKeys_data()
 {
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<bool>("open");
@@ -410,7 +410,7 @@ void Test::editorKeys_data()
                                          << 0 << QStringList{} << QPoint(1, 0);
 }
 
-void Test::editorKeys()
+void Grid::editorKeys()
 {
     QFETCH(QStringList, keys);
     QFETCH(bool, open);
@@ -461,7 +461,7 @@ void Test::editorKeys()
     }
 }
 
-void Test::clicksSelectAndOpen()
+void Grid::clicksSelectAndOpen()
 {
     Fixture f;
     f.grid->SetCell(1, 1, "pie");
@@ -489,7 +489,7 @@ void Test::clicksSelectAndOpen()
     QVERIFY(!f.grid->EditorMode());
 }
 
-void Test::focusOutClosesAndKeepsText()
+void Grid::focusOutClosesAndKeepsText()
 {
     Fixture f;
     f.grid->SetCell(0, 0, "abc");
@@ -506,7 +506,7 @@ void Test::focusOutClosesAndKeepsText()
     QCOMPARE(f.edits.back().value, std::string("abcd"));
 }
 
-void Test::editorCellLeftOutAndEditorFollowsCell()
+void Grid::editorCellLeftOutAndEditorFollowsCell()
 {
     Fixture f;
     f.grid->SetCell(1, 2, "pie");
@@ -543,5 +543,5 @@ void Test::editorCellLeftOutAndEditorFollowsCell()
     QCOMPARE(f.draws[0].row, 2);
 }
 
-QTEST_MAIN(Test)
+QTEST_MAIN(Grid)
 #include "tst_grid.moc"

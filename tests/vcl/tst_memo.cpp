@@ -113,7 +113,7 @@ private:
 
 } // namespace
 
-class TestMemo : public QObject {
+class Memo : public QObject {
     Q_OBJECT
 
 private slots:
@@ -161,7 +161,7 @@ private:
     int changes = 0;
 };
 
-void TestMemo::init()
+void Memo::init()
 {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
@@ -177,13 +177,13 @@ void TestMemo::init()
     memo->OnChange = [this](vcl::TObject *) { ++changes; };
 }
 
-void TestMemo::cleanup()
+void Memo::cleanup()
 {
     window.reset();
     dir.reset();
 }
 
-void TestMemo::loadAndSaveRoundTrip_data()
+void Memo::loadAndSaveRoundTrip_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("text");
@@ -211,7 +211,7 @@ void TestMemo::loadAndSaveRoundTrip_data()
     QTest::newRow("lineOver4096") << bytes(longLine + "\r\nshort") << bytes(longLine + "\r\nshort") << 2;
 }
 
-void TestMemo::loadAndSaveRoundTrip()
+void Memo::loadAndSaveRoundTrip()
 {
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, text);
@@ -230,7 +230,7 @@ void TestMemo::loadAndSaveRoundTrip()
     QCOMPARE(bytes(memo->Lines()->Text()), text);
 }
 
-void TestMemo::count_data()
+void Memo::count_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("count");
@@ -242,7 +242,7 @@ void TestMemo::count_data()
     QTest::newRow("emptyInside") << QByteArray("a\r\n\r\nb") << 3;
 }
 
-void TestMemo::count()
+void Memo::count()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, count);
@@ -250,7 +250,7 @@ void TestMemo::count()
     QCOMPARE(memo->Lines()->Count(), count);
 }
 
-void TestMemo::get_data()
+void Memo::get_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("index");
@@ -269,7 +269,7 @@ void TestMemo::get_data()
     QTest::newRow("emptyList") << QByteArray("") << 0 << 4096 << QByteArray("");
 }
 
-void TestMemo::get()
+void Memo::get()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, index);
@@ -280,7 +280,7 @@ void TestMemo::get()
     QCOMPARE(bytes(memo->Lines()->Get(index, limit)), line);
 }
 
-void TestMemo::changeIsAnnouncedOnlyForRealChanges()
+void Memo::changeIsAnnouncedOnlyForRealChanges()
 {
     memo->Lines()->SetText(defaultList);
     QCOMPARE(changes, 1);
@@ -321,7 +321,7 @@ void TestMemo::changeIsAnnouncedOnlyForRealChanges()
     QCOMPARE(changes, 6);
 }
 
-void TestMemo::undoCannotBringBackTheOldList()
+void Memo::undoCannotBringBackTheOldList()
 {
     memo->Lines()->SetText(defaultList);
     QTest::keyClicks(memo, "edit");
@@ -346,7 +346,7 @@ void TestMemo::undoCannotBringBackTheOldList()
     QCOMPARE(memo->Lines()->Text(), std::string("new list\r\n"));
 }
 
-void TestMemo::busyCursorOnlyWhileLoading()
+void Memo::busyCursorOnlyWhileLoading()
 {
     writeFile(path("list.txt"), defaultList);
     int shape = -1;
@@ -362,7 +362,7 @@ void TestMemo::busyCursorOnlyWhileLoading()
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
-void TestMemo::loadErrorsLeaveTheMemoAlone_data()
+void Memo::loadErrorsLeaveTheMemoAlone_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("relative");
@@ -373,7 +373,7 @@ void TestMemo::loadErrorsLeaveTheMemoAlone_data()
     QTest::newRow("folder") << "folder" << false << "Is a directory";
 }
 
-void TestMemo::loadErrorsLeaveTheMemoAlone()
+void Memo::loadErrorsLeaveTheMemoAlone()
 {
     QFETCH(QString, name);
     QFETCH(bool, relative);
@@ -395,7 +395,7 @@ void TestMemo::loadErrorsLeaveTheMemoAlone()
     QCOMPARE(changes, 0);
 }
 
-void TestMemo::capacity_data()
+void Memo::capacity_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("taken");
@@ -406,7 +406,7 @@ void TestMemo::capacity_data()
     QTest::newRow("fileOverEvenIfZeroCutsIt") << QByteArray("0123\0456789abc", 14) << false;
 }
 
-void TestMemo::capacity()
+void Memo::capacity()
 {
     QFETCH(QByteArray, file);
     QFETCH(bool, taken);
@@ -427,7 +427,7 @@ void TestMemo::capacity()
     }
 }
 
-void TestMemo::createErrorsLeaveTheOldFile_data()
+void Memo::createErrorsLeaveTheOldFile_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
@@ -438,7 +438,7 @@ void TestMemo::createErrorsLeaveTheOldFile_data()
     QTest::newRow("readOnlyFile") << "readonly.txt" << "Permission denied";
 }
 
-void TestMemo::createErrorsLeaveTheOldFile()
+void Memo::createErrorsLeaveTheOldFile()
 {
     QFETCH(QString, name);
     QFETCH(QString, reason);
@@ -467,7 +467,7 @@ void TestMemo::createErrorsLeaveTheOldFile()
     QCOMPARE(QDir(path("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{"list.txt"});
 }
 
-void TestMemo::failedWriteLeavesTheOldFileWhole_data()
+void Memo::failedWriteLeavesTheOldFileWhole_data()
 {
     QTest::addColumn<qulonglong>("limit");
     // A save writes a large list in slices of a few megabytes.
@@ -475,7 +475,7 @@ void TestMemo::failedWriteLeavesTheOldFileWhole_data()
     QTest::newRow("inALaterSlice") << qulonglong(6 << 20);
 }
 
-void TestMemo::failedWriteLeavesTheOldFileWhole()
+void Memo::failedWriteLeavesTheOldFileWhole()
 {
     QFETCH(qulonglong, limit);
     std::string old;
@@ -500,7 +500,7 @@ void TestMemo::failedWriteLeavesTheOldFileWhole()
     QVERIFY(readFile(path("list.txt")) == text);
 }
 
-void TestMemo::saveReplacesALargeListAndLetsGoOfTheOld()
+void Memo::saveReplacesALargeListAndLetsGoOfTheOld()
 {
     const auto openFiles = [] { return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
     writeFile(path("list.txt"), numberedList(5 << 20));
@@ -518,7 +518,7 @@ void TestMemo::saveReplacesALargeListAndLetsGoOfTheOld()
     QCOMPARE(openFiles(), before);
 }
 
-void TestMemo::saveKeepsPermissions()
+void Memo::saveKeepsPermissions()
 {
     const auto perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
     writeFile(path("list.txt"), "old\r\n");
@@ -530,7 +530,7 @@ void TestMemo::saveKeepsPermissions()
              perms);
 }
 
-void TestMemo::enterInsertsCrLfAndTabMovesFocus()
+void Memo::enterInsertsCrLfAndTabMovesFocus()
 {
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -551,7 +551,7 @@ void TestMemo::enterInsertsCrLfAndTabMovesFocus()
     QCOMPARE(memo->Lines()->Text(), std::string("ab\r\nc\r\n"));
 }
 
-void TestMemo::typedAndPastedLatin1IsStoredAsBytes()
+void Memo::typedAndPastedLatin1IsStoredAsBytes()
 {
     // As a keyboard sends them: the key's code and the character it types.
     for (const QChar c : QString::fromLatin1("\xe9\xff\xa0")) {
@@ -566,7 +566,7 @@ void TestMemo::typedAndPastedLatin1IsStoredAsBytes()
     QCOMPARE(memo->Lines()->Text(), std::string("\xe9\xff\xa0\xfc\r\n\xdf\r\n"));
 }
 
-void TestMemo::everyByteTakesRoom()
+void Memo::everyByteTakesRoom()
 {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -585,7 +585,7 @@ void TestMemo::everyByteTakesRoom()
     }
 }
 
-void TestMemo::showsTheGivenFontAndColours()
+void Memo::showsTheGivenFontAndColours()
 {
     const QColor paper(255, 255, 234);
     QFont font(QStringLiteral("Liberation Sans"));
@@ -618,7 +618,7 @@ void TestMemo::showsTheGivenFontAndColours()
     QVERIFY(anyBlue);
 }
 
-void TestMemo::scrollBarsAreShownAlwaysOrNever_data()
+void Memo::scrollBarsAreShownAlwaysOrNever_data()
 {
     QTest::addColumn<bool>("horizontal");
     QTest::addColumn<bool>("vertical");
@@ -629,7 +629,7 @@ void TestMemo::scrollBarsAreShownAlwaysOrNever_data()
     QTest::newRow("horizontalOnly") << true << false << false;
 }
 
-void TestMemo::scrollBarsAreShownAlwaysOrNever()
+void Memo::scrollBarsAreShownAlwaysOrNever()
 {
     QFETCH(bool, horizontal);
     QFETCH(bool, vertical);
@@ -655,5 +655,5 @@ void TestMemo::scrollBarsAreShownAlwaysOrNever()
     QCOMPARE(memo->verticalScrollBar()->isVisible(), vertical);
 }
 
-QTEST_MAIN(TestMemo)
+QTEST_MAIN(Memo)
 #include "tst_memo.moc"

@@ -12,7 +12,7 @@
 
 using namespace vcl;
 
-class MemoAccessibleTest : public QObject {
+class MemoAccessibility : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QWidget> window;
@@ -175,5 +175,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MemoAccessibleTest)
+QTEST_MAIN(MemoAccessibility)
 #include "tst_memoaccessible.moc"
