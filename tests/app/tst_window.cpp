@@ -162,7 +162,7 @@ private slots:
                              << QStringList{"Blue [ice]", "[Ice] cream", "Icecream", "Banana blueberry split",
                                             "Very ripe banana", "Whipped cream?", "Yes! ", "No icecream today",
                                             "Today I'm very blue.", "Yes! no!, yes!, no? no! "};
-        QTest::newRow("first_occurrence_only") << QByteArray("cream")
+        QTest::newRow("first-occurrence-only") << QByteArray("cream")
                                << QStringList{"Blue ice", "Ice [cream]", "Icecream", "Banana blueberry split",
                                               "Very ripe banana", "Whipped [cream]?", "Yes! ", "No icecream today",
                                               "Today I'm very blue.", "Yes! no!, yes!, no? no! "};
@@ -170,11 +170,11 @@ private slots:
                                 << QStringList{"Blue ice", "Ice cream", "Icecream", "Banana blueberry split",
                                                "Very ripe banana", "Whipped cream?", "Yes! ", "No icecream today",
                                                "Today I'm very blue.", "Yes! [no!, yes]!, no? no! "};
-        QTest::newRow("delimiter_in_word") << QByteArray("YES!")
+        QTest::newRow("delimiter-in-word") << QByteArray("YES!")
                                 << QStringList{"Blue ice", "Ice cream", "Icecream", "Banana blueberry split",
                                                "Very ripe banana", "Whipped cream?", "[Yes!] ", "No icecream today",
                                                "Today I'm very blue.", "[Yes!] no!, yes!, no? no! "};
-        QTest::newRow("upper_case") << QByteArray("BLUEBERRY")
+        QTest::newRow("upper-case") << QByteArray("BLUEBERRY")
                                 << QStringList{"Blue ice", "Ice cream", "Icecream", "Banana [blueberry] split",
                                                "Very ripe banana", "Whipped cream?", "Yes! ", "No icecream today",
                                                "Today I'm very blue.", "Yes! no!, yes!, no? no! "};

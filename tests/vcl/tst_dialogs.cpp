@@ -169,10 +169,10 @@ private slots:
         QTest::newRow("yes") << modal::pressButton(QStringLiteral("&Yes")) << mrYes;
         QTest::newRow("no") << modal::pressButton(QStringLiteral("&No")) << mrNo;
         QTest::newRow("cancel") << modal::pressButton(QStringLiteral("Cancel")) << mrCancel;
-        QTest::newRow("enter_takes_default") << modal::pressKey(Qt::Key_Return) << mrYes;
-        QTest::newRow("access_key_n") << modal::pressKey(Qt::Key_N, Qt::AltModifier) << mrNo;
+        QTest::newRow("enter-takes-default") << modal::pressKey(Qt::Key_Return) << mrYes;
+        QTest::newRow("access-key-n") << modal::pressKey(Qt::Key_N, Qt::AltModifier) << mrNo;
         QTest::newRow("escape") << modal::pressEscape() << mrCancel;
-        QTest::newRow("title_bar_close") << modal::closeWindow() << mrCancel;
+        QTest::newRow("title-bar-close") << modal::closeWindow() << mrCancel;
     }
 
     void confirmationAnswers()
@@ -259,14 +259,14 @@ private slots:
         QTest::addColumn<bool>("saving");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("chosen");   // relative to the folder shown
-        QTest::newRow("open_existing") << false << "notes.txt" << "notes.txt";
-        QTest::newRow("open_missing_file") << false << "missing.txt" << "missing.txt";
-        QTest::newRow("open_adds_extension") << false << "notes" << "notes.txt";
-        QTest::newRow("open_missing_folder") << false << "nodir/list.txt" << "nodir/list.txt";
-        QTest::newRow("save_new_file") << true << "list" << "list.txt";
-        QTest::newRow("save_keeps_other_extension") << true << "list.csv" << "list.csv";
-        QTest::newRow("save_existing_without_question") << true << "notes.txt" << "notes.txt";
-        QTest::newRow("save_missing_folder") << true << "nodir/list" << "nodir/list.txt";
+        QTest::newRow("open-existing") << false << "notes.txt" << "notes.txt";
+        QTest::newRow("open-missing-file") << false << "missing.txt" << "missing.txt";
+        QTest::newRow("open-adds-extension") << false << "notes" << "notes.txt";
+        QTest::newRow("open-missing-folder") << false << "nodir/list.txt" << "nodir/list.txt";
+        QTest::newRow("save-new-file") << true << "list" << "list.txt";
+        QTest::newRow("save-keeps-other-extension") << true << "list.csv" << "list.csv";
+        QTest::newRow("save-existing-without-question") << true << "notes.txt" << "notes.txt";
+        QTest::newRow("save-missing-folder") << true << "nodir/list" << "nodir/list.txt";
     }
 
     void chosenFileName()
@@ -302,10 +302,10 @@ private slots:
     {
         QTest::addColumn<bool>("saving");
         QTest::addColumn<modal::Step>("cancel");
-        QTest::newRow("open_button") << false << modal::cancelDialog();
-        QTest::newRow("open_escape") << false << modal::pressEscape();
-        QTest::newRow("save_button") << true << modal::cancelDialog();
-        QTest::newRow("save_close_box") << true << modal::closeWindow();
+        QTest::newRow("open-button") << false << modal::cancelDialog();
+        QTest::newRow("open-escape") << false << modal::pressEscape();
+        QTest::newRow("save-button") << true << modal::cancelDialog();
+        QTest::newRow("save-close-box") << true << modal::closeWindow();
     }
 
     void cancelKeepsTheName()

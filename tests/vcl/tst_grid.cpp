@@ -286,8 +286,8 @@ void Grid::scrollBarAndWholeColumns_data()
     QTest::addColumn<int>("extra0"); // width of column 0 beyond half the viewport
     QTest::addColumn<bool>("shown");
     // col0 + line + col1 exactly as wide as the viewport: no scroll bar.
-    QTest::newRow("exactFit") << 0 << false;
-    QTest::newRow("onePixelWider") << 1 << true;
+    QTest::newRow("exact-fit") << 0 << false;
+    QTest::newRow("one-pixel-wider") << 1 << true;
     QTest::newRow("narrower") << -30 << false;
 }
 
@@ -370,43 +370,43 @@ void Grid::editorKeys_data()
 
     const QPoint home(0, 0);
     // The cell starts as "abc"; keys go to whatever has the focus.
-    QTest::newRow("charReplacesWhole") << QStringList{"x"} << true << QByteArray("x") << "" << 1
+    QTest::newRow("char-replaces-whole") << QStringList{"x"} << true << QByteArray("x") << "" << 1
                                        << QStringList{"x"} << home;
-    QTest::newRow("twoChars") << QStringList{"x", "y"} << true << QByteArray("xy") << "" << 2
+    QTest::newRow("two-chars") << QStringList{"x", "y"} << true << QByteArray("xy") << "" << 2
                               << QStringList{"x", "xy"} << home;
-    QTest::newRow("backspaceEmpties") << QStringList{"Bksp"} << true << QByteArray("") << "" << 0
+    QTest::newRow("backspace-empties") << QStringList{"Bksp"} << true << QByteArray("") << "" << 0
                                       << QStringList{""} << home;
-    QTest::newRow("enterSelectsAll") << QStringList{"Enter"} << true << QByteArray("abc") << "abc" << 3
+    QTest::newRow("enter-selects-all") << QStringList{"Enter"} << true << QByteArray("abc") << "abc" << 3
                                      << QStringList{} << home;
-    QTest::newRow("f2CaretAtEnd") << QStringList{"F2"} << true << QByteArray("abc") << "" << 3
+    QTest::newRow("f2-caret-at-end") << QStringList{"F2"} << true << QByteArray("abc") << "" << 3
                                   << QStringList{} << home;
-    QTest::newRow("enterCloses") << QStringList{"Enter", "Enter"} << false << QByteArray("abc") << ""
+    QTest::newRow("enter-closes") << QStringList{"Enter", "Enter"} << false << QByteArray("abc") << ""
                                  << 0 << QStringList{"abc"} << home;
-    QTest::newRow("appendThenEnter") << QStringList{"F2", "d", "Enter"} << false << QByteArray("abcd")
+    QTest::newRow("append-then-enter") << QStringList{"F2", "d", "Enter"} << false << QByteArray("abcd")
                                      << "" << 0 << QStringList{"abcd", "abcd"} << home;
-    QTest::newRow("escapeKeepsEditorAndText") << QStringList{"x", "Esc"} << true << QByteArray("x") << ""
+    QTest::newRow("escape-keeps-editor-and-text") << QStringList{"x", "Esc"} << true << QByteArray("x") << ""
                                               << 1 << QStringList{"x"} << home;
-    QTest::newRow("leftMovesCaretOnly") << QStringList{"F2", "Left", "Left", "z"} << true
+    QTest::newRow("left-moves-caret-only") << QStringList{"F2", "Left", "Left", "z"} << true
                                         << QByteArray("azbc") << "" << 2 << QStringList{"azbc"} << home;
-    QTest::newRow("homeMovesCaret") << QStringList{"F2", "Home", "z"} << true << QByteArray("zabc") << ""
+    QTest::newRow("home-moves-caret") << QStringList{"F2", "Home", "z"} << true << QByteArray("zabc") << ""
                                     << 1 << QStringList{"zabc"} << home;
-    QTest::newRow("endMovesCaret") << QStringList{"Enter", "End", "z"} << true << QByteArray("abcz") << ""
+    QTest::newRow("end-moves-caret") << QStringList{"Enter", "End", "z"} << true << QByteArray("abcz") << ""
                                    << 4 << QStringList{"abcz"} << home;
-    QTest::newRow("rightAtEndStaysInCell") << QStringList{"F2", "Right", "Right"} << true
+    QTest::newRow("right-at-end-stays-in-cell") << QStringList{"F2", "Right", "Right"} << true
                                            << QByteArray("abc") << "" << 3 << QStringList{} << home;
-    QTest::newRow("downClosesAndMoves") << QStringList{"x", "Down"} << false << QByteArray("x") << "" << 0
+    QTest::newRow("down-closes-and-moves") << QStringList{"x", "Down"} << false << QByteArray("x") << "" << 0
                                         << QStringList{"x", "x"} << QPoint(0, 1);
-    QTest::newRow("pageDownClosesAndMoves") << QStringList{"Enter", "PgDn"} << false << QByteArray("abc")
+    QTest::newRow("page-down-closes-and-moves") << QStringList{"Enter", "PgDn"} << false << QByteArray("abc")
                                             << "" << 0 << QStringList{"abc"} << QPoint(0, 4);
-    QTest::newRow("tabClosesAndLeaves") << QStringList{"x", "Tab"} << false << QByteArray("x") << "" << 0
+    QTest::newRow("tab-closes-and-leaves") << QStringList{"x", "Tab"} << false << QByteArray("x") << "" << 0
                                         << QStringList{"x", "x"} << home;
-    QTest::newRow("latin1Byte") << QStringList{QString(QChar(0xE9))} << true << QByteArray("\xE9") << ""
+    QTest::newRow("latin1-byte") << QStringList{QString(QChar(0xE9))} << true << QByteArray("\xE9") << ""
                                 << 1 << QStringList{QString(QChar(0xE9))} << home;
-    QTest::newRow("beyondLatin1NotTyped") << QStringList{QString(QChar(0x20AC))} << false
+    QTest::newRow("beyond-latin1-not-typed") << QStringList{QString(QChar(0x20AC))} << false
                                           << QByteArray("abc") << "" << 0 << QStringList{} << home;
-    QTest::newRow("arrowsMoveWhenClosed") << QStringList{"Right", "Down", "Down", "Home", "PgDn"} << false
+    QTest::newRow("arrows-move-when-closed") << QStringList{"Right", "Down", "Down", "Home", "PgDn"} << false
                                           << QByteArray("abc") << "" << 0 << QStringList{} << QPoint(0, 4);
-    QTest::newRow("endGoesToLastColumn") << QStringList{"End", "Up"} << false << QByteArray("abc") << ""
+    QTest::newRow("end-goes-to-last-column") << QStringList{"End", "Up"} << false << QByteArray("abc") << ""
                                          << 0 << QStringList{} << QPoint(1, 0);
 }
 

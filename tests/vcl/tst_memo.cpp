@@ -196,19 +196,19 @@ void Memo::loadAndSaveRoundTrip_data()
     }
     const std::string longLine(5000, 'x');
 
-    QTest::newRow("defaultList") << bytes(defaultList) << bytes(defaultList) << 13;
-    QTest::newRow("loneLf") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n") << 2;
-    QTest::newRow("loneCr") << QByteArray("a\rb\r") << QByteArray("a\r\nb\r\n") << 2;
+    QTest::newRow("default-list") << bytes(defaultList) << bytes(defaultList) << 13;
+    QTest::newRow("lone-lf") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n") << 2;
+    QTest::newRow("lone-cr") << QByteArray("a\rb\r") << QByteArray("a\r\nb\r\n") << 2;
     QTest::newRow("mixed") << QByteArray("a\r\nb\nc\r\nd\re\n\rf") << QByteArray("a\r\nb\r\nc\r\nd\r\ne\r\n\r\nf") << 7;
-    QTest::newRow("crBeforeCrLf") << QByteArray("a\r\r\nb") << QByteArray("a\r\n\r\nb") << 3;
-    QTest::newRow("noFinalBreak") << QByteArray("one\r\ntwo") << QByteArray("one\r\ntwo") << 2;
-    QTest::newRow("twoFinalBreaks") << QByteArray("one\r\n\r\n") << QByteArray("one\r\n\r\n") << 2;
-    QTest::newRow("emptyFile") << QByteArray() << QByteArray() << 0;
-    QTest::newRow("allByteValues") << bytes(all) << bytes(allNormalised) << 3;
-    QTest::newRow("zeroByteEndsText") << QByteArray("ab\r\ncd\0ef\r\n", 11) << QByteArray("ab\r\ncd") << 2;
-    QTest::newRow("zeroByteFirst") << QByteArray("\0abc", 4) << QByteArray() << 0;
-    QTest::newRow("zeroAfterLoneLf") << QByteArray("a\nb\0c\n", 6) << QByteArray("a\r\nb") << 2;
-    QTest::newRow("lineOver4096") << bytes(longLine + "\r\nshort") << bytes(longLine + "\r\nshort") << 2;
+    QTest::newRow("cr-before-cr-lf") << QByteArray("a\r\r\nb") << QByteArray("a\r\n\r\nb") << 3;
+    QTest::newRow("no-final-break") << QByteArray("one\r\ntwo") << QByteArray("one\r\ntwo") << 2;
+    QTest::newRow("two-final-breaks") << QByteArray("one\r\n\r\n") << QByteArray("one\r\n\r\n") << 2;
+    QTest::newRow("empty-file") << QByteArray() << QByteArray() << 0;
+    QTest::newRow("all-byte-values") << bytes(all) << bytes(allNormalised) << 3;
+    QTest::newRow("zero-byte-ends-text") << QByteArray("ab\r\ncd\0ef\r\n", 11) << QByteArray("ab\r\ncd") << 2;
+    QTest::newRow("zero-byte-first") << QByteArray("\0abc", 4) << QByteArray() << 0;
+    QTest::newRow("zero-after-lone-lf") << QByteArray("a\nb\0c\n", 6) << QByteArray("a\r\nb") << 2;
+    QTest::newRow("line-over4096") << bytes(longLine + "\r\nshort") << bytes(longLine + "\r\nshort") << 2;
 }
 
 void Memo::loadAndSaveRoundTrip()
@@ -235,11 +235,11 @@ void Memo::count_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("count");
     QTest::newRow("empty") << QByteArray("") << 0;
-    QTest::newRow("oneWithoutBreak") << QByteArray("a") << 1;
-    QTest::newRow("oneWithBreak") << QByteArray("a\r\n") << 1;
-    QTest::newRow("twoBreaks") << QByteArray("a\r\n\r\n") << 2;
-    QTest::newRow("onlyBreak") << QByteArray("\r\n") << 1;
-    QTest::newRow("emptyInside") << QByteArray("a\r\n\r\nb") << 3;
+    QTest::newRow("one-without-break") << QByteArray("a") << 1;
+    QTest::newRow("one-with-break") << QByteArray("a\r\n") << 1;
+    QTest::newRow("two-breaks") << QByteArray("a\r\n\r\n") << 2;
+    QTest::newRow("only-break") << QByteArray("\r\n") << 1;
+    QTest::newRow("empty-inside") << QByteArray("a\r\n\r\nb") << 3;
 }
 
 void Memo::count()
@@ -259,14 +259,14 @@ void Memo::get_data()
 
     const QByteArray longLine(5000, 'y');
     QTest::newRow("first") << QByteArray("ab\r\ncd") << 0 << -1 << QByteArray("ab");
-    QTest::newRow("lastWithoutBreak") << QByteArray("ab\r\ncd") << 1 << -1 << QByteArray("cd");
-    QTest::newRow("trailingSpaceKept") << bytes(defaultList) << 6 << -1 << QByteArray("Yes! ");
-    QTest::newRow("emptyInside") << QByteArray("a\r\n\r\nb") << 1 << -1 << QByteArray("");
-    QTest::newRow("cutAt4096") << "x\r\n" + longLine + "\r\nz" << 1 << 4096 << QByteArray(4096, 'y');
-    QTest::newRow("shorterThanCut") << QByteArray("short\r\n") << 0 << 4096 << QByteArray("short");
-    QTest::newRow("cutNeverTakesTheBreak") << QByteArray("abc\r\ndef") << 0 << 5 << QByteArray("abc");
-    QTest::newRow("beyondLastIsEmpty") << QByteArray("a\r\n") << 3 << -1 << QByteArray("");
-    QTest::newRow("emptyList") << QByteArray("") << 0 << 4096 << QByteArray("");
+    QTest::newRow("last-without-break") << QByteArray("ab\r\ncd") << 1 << -1 << QByteArray("cd");
+    QTest::newRow("trailing-space-kept") << bytes(defaultList) << 6 << -1 << QByteArray("Yes! ");
+    QTest::newRow("empty-inside") << QByteArray("a\r\n\r\nb") << 1 << -1 << QByteArray("");
+    QTest::newRow("cut-at4096") << "x\r\n" + longLine + "\r\nz" << 1 << 4096 << QByteArray(4096, 'y');
+    QTest::newRow("shorter-than-cut") << QByteArray("short\r\n") << 0 << 4096 << QByteArray("short");
+    QTest::newRow("cut-never-takes-the-break") << QByteArray("abc\r\ndef") << 0 << 5 << QByteArray("abc");
+    QTest::newRow("beyond-last-is-empty") << QByteArray("a\r\n") << 3 << -1 << QByteArray("");
+    QTest::newRow("empty-list") << QByteArray("") << 0 << 4096 << QByteArray("");
 }
 
 void Memo::get()
@@ -367,9 +367,9 @@ void Memo::loadErrorsLeaveTheMemoAlone_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("relative");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missingFile") << "missing.txt" << false << "No such file or directory";
-    QTest::newRow("missingRelative") << "missing.txt" << true << "No such file or directory";
-    QTest::newRow("missingFolder") << "nofolder/list.txt" << false << "No such file or directory";
+    QTest::newRow("missing-file") << "missing.txt" << false << "No such file or directory";
+    QTest::newRow("missing-relative") << "missing.txt" << true << "No such file or directory";
+    QTest::newRow("missing-folder") << "nofolder/list.txt" << false << "No such file or directory";
     QTest::newRow("folder") << "folder" << false << "Is a directory";
 }
 
@@ -399,11 +399,11 @@ void Memo::capacity_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("exactlyFull") << QByteArray("0123456789") << true;
-    QTest::newRow("oneByteOver") << QByteArray("0123456789a") << false;
-    QTest::newRow("overOnlyOnceNormalised") << QByteArray("a\nb\nc\nd\ne\n") << false;
+    QTest::newRow("exactly-full") << QByteArray("0123456789") << true;
+    QTest::newRow("one-byte-over") << QByteArray("0123456789a") << false;
+    QTest::newRow("over-only-once-normalised") << QByteArray("a\nb\nc\nd\ne\n") << false;
     // The file's size decides before anything is read.
-    QTest::newRow("fileOverEvenIfZeroCutsIt") << QByteArray("0123\0456789abc", 14) << false;
+    QTest::newRow("file-over-even-if-zero-cuts-it") << QByteArray("0123\0456789abc", 14) << false;
 }
 
 void Memo::capacity()
@@ -431,11 +431,11 @@ void Memo::createErrorsLeaveTheOldFile_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("folderAsFile") << "folder" << "Is a directory";
-    QTest::newRow("missingFolder") << "nofolder/list.txt" << "No such file or directory";
-    QTest::newRow("readOnlyFolder") << "locked/new.txt" << "Permission denied";
-    QTest::newRow("readOnlyFolderOldFile") << "locked/list.txt" << "Permission denied";
-    QTest::newRow("readOnlyFile") << "readonly.txt" << "Permission denied";
+    QTest::newRow("folder-as-file") << "folder" << "Is a directory";
+    QTest::newRow("missing-folder") << "nofolder/list.txt" << "No such file or directory";
+    QTest::newRow("read-only-folder") << "locked/new.txt" << "Permission denied";
+    QTest::newRow("read-only-folder-old-file") << "locked/list.txt" << "Permission denied";
+    QTest::newRow("read-only-file") << "readonly.txt" << "Permission denied";
 }
 
 void Memo::createErrorsLeaveTheOldFile()
@@ -471,8 +471,8 @@ void Memo::failedWriteLeavesTheOldFileWhole_data()
 {
     QTest::addColumn<qulonglong>("limit");
     // A save writes a large list in slices of a few megabytes.
-    QTest::newRow("inTheFirstSlice") << qulonglong(64 * 1024);
-    QTest::newRow("inALaterSlice") << qulonglong(6 << 20);
+    QTest::newRow("in-the-first-slice") << qulonglong(64 * 1024);
+    QTest::newRow("in-alater-slice") << qulonglong(6 << 20);
 }
 
 void Memo::failedWriteLeavesTheOldFileWhole()
@@ -623,10 +623,10 @@ void Memo::scrollBarsAreShownAlwaysOrNever_data()
     QTest::addColumn<bool>("horizontal");
     QTest::addColumn<bool>("vertical");
     QTest::addColumn<bool>("wrap");
-    QTest::newRow("bothNoWrap") << true << true << false;
-    QTest::newRow("noneWrap") << false << false << true;
-    QTest::newRow("verticalOnlyWrap") << false << true << true;
-    QTest::newRow("horizontalOnly") << true << false << false;
+    QTest::newRow("both-no-wrap") << true << true << false;
+    QTest::newRow("none-wrap") << false << false << true;
+    QTest::newRow("vertical-only-wrap") << false << true << true;
+    QTest::newRow("horizontal-only") << true << false << false;
 }
 
 void Memo::scrollBarsAreShownAlwaysOrNever()

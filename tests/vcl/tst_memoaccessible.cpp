@@ -115,15 +115,15 @@ private slots:
         QTest::addColumn<QString>("put");
         QTest::addColumn<QByteArray>("replaced");
         QTest::addColumn<QByteArray>("inserted");
-        QTest::newRow("lone_lf") << QStringLiteral("a\nb") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
-        QTest::newRow("lone_cr") << QStringLiteral("a\rb") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
-        QTest::newRow("cr_lf") << QStringLiteral("a\r\nb") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
-        QTest::newRow("lf_cr") << QStringLiteral("a\n\rb") << QByteArray("a\r\n\r\nb") << QByteArray("a\r\n\r\nb");
-        QTest::newRow("breaks_at_ends") << QStringLiteral("\nab\r") << QByteArray("\r\nab\r\n")
+        QTest::newRow("lone-lf") << QStringLiteral("a\nb") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
+        QTest::newRow("lone-cr") << QStringLiteral("a\rb") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
+        QTest::newRow("cr-lf") << QStringLiteral("a\r\nb") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
+        QTest::newRow("lf-cr") << QStringLiteral("a\n\rb") << QByteArray("a\r\n\r\nb") << QByteArray("a\r\n\r\nb");
+        QTest::newRow("breaks-at-ends") << QStringLiteral("\nab\r") << QByteArray("\r\nab\r\n")
                                         << QByteArray("\r\nab\r\n");
-        QTest::newRow("zero_byte") << QString::fromLatin1("a\r\0\nb", 5) << QByteArray("a\r\n\0\r\nb", 7)
+        QTest::newRow("zero-byte") << QString::fromLatin1("a\r\0\nb", 5) << QByteArray("a\r\n\0\r\nb", 7)
                                    << QByteArray("a\r\n");
-        QTest::newRow("only_zero") << QString(QChar(0)) << QByteArray("\0", 1) << QByteArray();
+        QTest::newRow("only-zero") << QString(QChar(0)) << QByteArray("\0", 1) << QByteArray();
     }
     void putInTextBreaksLinesAsTheBoxDoes()
     {
