@@ -348,8 +348,14 @@ bool Desktop::movePointer(QPoint p)
 
 bool Desktop::type(const QString &text)
 {
-    return tool({toolPath("xdotool"), QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("8"), text},
-        nullptr, 30000);
+    // A character beyond the keyboard's map is typed by remapping a spare key
+    // first; the client must have taken the new map before the key comes,
+    // or the character is lost.
+    bool onKeyboard = true;
+    for (const QChar c : text)
+        onKeyboard = onKeyboard && c.unicode() < 0x80;
+    const QString delay = onKeyboard ? QStringLiteral("8") : QStringLiteral("80");
+    return tool({toolPath("xdotool"), QStringLiteral("type"), QStringLiteral("--delay"), delay, text}, nullptr, 30000);
 }
 
 bool Desktop::key(const QString &keys) { return tool({toolPath("xdotool"), QStringLiteral("key"), keys}); }
