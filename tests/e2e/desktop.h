@@ -77,6 +77,7 @@ public:
 
 private:
     bool startServer();
+    bool mapCharacters(const QString &text);
     bool startProgram();
     bool tool(const QStringList &command, QByteArray *output = nullptr, int timeoutMs = 10000);
     void stop(QProcess &p);
