@@ -356,7 +356,7 @@ bool Desktop::mapCharacters(const QString &text)
 {
     QList<uint> missing;
     for (const uint c : text.toUcs4())
-        if (c >= 0x80 && !missing.contains(c))
+        if (c >= 0x80 && !missing.contains(c) && !mapped.contains(c))
             missing << c;
     if (missing.isEmpty())
         return true;
@@ -385,14 +385,15 @@ bool Desktop::mapCharacters(const QString &text)
             // Unicode keysyms; Latin-1 has its own.
             keysyms[0] = keysyms[1] = ch < 0x100 ? ch : 0x01000000 | ch;
             xcb_change_keyboard_mapping(c, 1, xcb_keycode_t(setup->min_keycode + next), uint8_t(perKey), keysyms.data());
+            mapped << ch;
             ++next;
         }
         free(map);
     }
     xcb_flush(c);
     xcb_disconnect(c);
-    // Time for the program to read the new map.
-    QThread::msleep(500);
+    // Time for the program to read the new map, once per character.
+    QThread::msleep(1000);
     return done;
 }
 
