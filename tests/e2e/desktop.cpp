@@ -348,10 +348,10 @@ bool Desktop::movePointer(QPoint p)
     return tool({toolPath("xdotool"), QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
 }
 
-// Characters beyond the keyboard's map get spare keys of their own before
-// they are typed. xdotool would remap a spare key for each in turn and put it
-// back at once: a program slow to read the new map then reads the old one
-// and loses the character.
+// Characters beyond the keyboard's map get spare keys of their own, once,
+// and are pressed by their keysym. xdotool's "type" would remap a spare key
+// for each in turn and put it back at once: a program slow to read the new
+// map then reads the old one and loses the character.
 bool Desktop::mapCharacters(const QString &text)
 {
     QList<uint> missing;
@@ -399,9 +399,26 @@ bool Desktop::mapCharacters(const QString &text)
 
 bool Desktop::type(const QString &text)
 {
-    return mapCharacters(text)
-        && tool({toolPath("xdotool"), QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("8"), text},
-            nullptr, 30000);
+    if (!mapCharacters(text))
+        return false;
+    const auto typed = [this](const QString &ascii) {
+        return ascii.isEmpty()
+            || tool({toolPath("xdotool"), QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("8"), ascii},
+                nullptr, 30000);
+    };
+    QString ascii;
+    for (const uint c : text.toUcs4()) {
+        if (c < 0x80) {
+            ascii += QChar(c);
+            continue;
+        }
+        if (!typed(ascii))
+            return false;
+        ascii.clear();
+        if (!tool({toolPath("xdotool"), QStringLiteral("key"), QStringLiteral("U%1").arg(c, 4, 16, QLatin1Char('0'))}))
+            return false;
+    }
+    return typed(ascii);
 }
 
 bool Desktop::key(const QString &keys) { return tool({toolPath("xdotool"), QStringLiteral("key"), keys}); }

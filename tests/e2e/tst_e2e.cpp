@@ -550,17 +550,22 @@ private slots:
 
     void loadTakesFirstWordOfTopLeftCell_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("look");
         QTest::addColumn<QString>("word");
-        QTest::newRow("one-line") << QByteArray("Blue ice\r\n") << QStringLiteral("[Blue] ice")
-                                  << QStringLiteral("Blue");
-        QTest::newRow("leading-delimiters-lone-lf")
-            << QByteArray(" Yes! no!\n") << QStringLiteral(" [Yes]! no!") << QStringLiteral("Yes");
+        QTest::newRow("one-line") << QStringLiteral("phrases.txt") << QByteArray("Blue ice\r\n")
+                                  << QStringLiteral("[Blue] ice") << QStringLiteral("Blue");
+        QTest::newRow("leading-delimiters-lone-lf") << QStringLiteral("phrases.txt") << QByteArray(" Yes! no!\n")
+                                                    << QStringLiteral(" [Yes]! no!") << QStringLiteral("Yes");
+        // Typed as it is named: no ".txt" is added to an existing file's name.
+        QTest::newRow("name-without-extension") << QStringLiteral("phrases") << QByteArray("Blue ice\r\n")
+                                                << QStringLiteral("[Blue] ice") << QStringLiteral("Blue");
     }
 
     void loadTakesFirstWordOfTopLeftCell()
     {
+        QFETCH(QString, name);
         QFETCH(QByteArray, file);
         QFETCH(QString, look);
         QFETCH(QString, word);
@@ -568,7 +573,7 @@ private slots:
         GridRead read;
         STEP(expectStartedGrid(read));
 
-        const QString path = desk->folder() + QStringLiteral("/phrases.txt");
+        const QString path = desk->folder() + QLatin1Char('/') + name;
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
         f.close();
@@ -638,10 +643,16 @@ private slots:
         const QString path = desk->folder() + QStringLiteral("/Список 日本語.txt");
         CHECK(desk->click(centreOf(saveRect)), QStringLiteral("cannot click the save button"));
         STEP(chooseFile(QStringLiteral("Save Phrase list"), path));
+        // That name and no other in its place.
+        const QString why = Desktop::poll([&] {
+            const QStringList written = QDir(desk->folder()).entryList(QDir::Files);
+            return written == QStringList{path.section(u'/', -1)}
+                ? QString()
+                : QStringLiteral("the folder holds [%1] instead of %2").arg(written.join(u','), path.section(u'/', -1));
+        });
+        if (!why.isEmpty())
+            return fail(why);
         STEP(expectFile(path, defaultListFile));
-        // No other name was written in its place.
-        const QStringList written = QDir(desk->folder()).entryList(QStringList{QStringLiteral("*.txt")}, QDir::Files);
-        QVERIFY2(written == QStringList{path.section(u'/', -1)}, qPrintable(written.join(u',')));
 
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("Blue ice\r\n") == 10);
