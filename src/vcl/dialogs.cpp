@@ -14,6 +14,7 @@
 
 #include "vcl/application.h"
 #include "vcl/text.h"
+#include "vcl/textfile.h"
 
 namespace vcl {
 
@@ -106,12 +107,12 @@ void TOpenDialog::prepare(QFileDialog &dialog) const
             dialog.selectNameFilter(nameFilters[filterIndex - 1]);
     }
 
-    const QString proposed = QDir::fromNativeSeparators(toQt(fileName));
+    const QString proposed = QDir::fromNativeSeparators(fileNameToQt(fileName));
     const QFileInfo info(proposed);
     if (proposed.contains(QLatin1Char('/')))
         dialog.setDirectory(info.path());   // "/" and "C:/" stay roots
     else if (!initialDir.empty())
-        dialog.setDirectory(QDir::fromNativeSeparators(toQt(initialDir)));
+        dialog.setDirectory(QDir::fromNativeSeparators(fileNameToQt(initialDir)));
     if (!info.fileName().isEmpty())
         dialog.selectFile(info.fileName());
 }
@@ -125,7 +126,7 @@ bool TOpenDialog::Execute()
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return false;
-    fileName = fromQt(QDir::toNativeSeparators(QFileInfo(chosen.first()).absoluteFilePath()));
+    fileName = fileNameFromQt(QDir::toNativeSeparators(QFileInfo(chosen.first()).absoluteFilePath()));
     // Qt's own dialog answers with the description shown, native ones with
     // the whole entry.
     const QString selected = dialog.selectedNameFilter();
