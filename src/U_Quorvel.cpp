@@ -70,7 +70,7 @@ TForm1::TForm1()
     Memo1 = new TMemo(Panel1);
     SetBounds(Memo1, 32, 16, 601, 633);
     Memo1->SetColor(QColor(255, 255, 234));
-    Memo1->SetFont(layoutFont(18), palette().color(QPalette::WindowText));
+    Memo1->SetFont(layoutFont(18));
     Memo1->SetWordWrap(true);
     Memo1->SetScrollBars(false, false);
     Memo1->Lines()->SetText(note);
@@ -87,7 +87,7 @@ TForm1::TForm1()
 
     FillWordsMemo = new TMemo(Panel1);
     SetBounds(FillWordsMemo, 672, 80, 385, 257);
-    FillWordsMemo->SetFont(font(), palette().color(QPalette::WindowText));
+    FillWordsMemo->SetFont(font());
     FillWordsMemo->SetWordWrap(false);
     FillWordsMemo->SetScrollBars(true, true);
     FillWordsMemo->Lines()->SetText(initialPhrases);

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPalette>
 
+#include "vcl/colors.h"
 #include "vcl/text.h"
 
 #include <algorithm>
@@ -116,7 +117,9 @@ void TCanvas::TextOut(int x, int y, std::string_view text)
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->fillRect(QRect(x, y, boxWidth, fm.height()), brush.Color);
     painter->setFont(f);
-    painter->setPen(font.Color());
+    // A colour chosen for a light background (the highlight's red) is
+    // lightened just enough where the theme's background is dark.
+    painter->setPen(ReadableOn(font.Color(), brush.Color, f.bold() ? boldTextContrast : textContrast));
     painter->drawText(QPoint(x, y + fm.ascent()), s);
     painter->restore();
 }

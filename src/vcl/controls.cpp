@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "vcl/colors.h"
 #include "vcl/metrics.h"
 #include "vcl/text.h"
 
@@ -153,10 +154,7 @@ TPanel::TPanel(QWidget *parent) : QFrame(parent)
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
     setFocusPolicy(Qt::NoFocus);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, p.color(QPalette::Button));
-    setPalette(p);
-    setAutoFillBackground(true);
+    ShowButtonFace(this);
 }
 
 TStaticText::TStaticText(QWidget *parent, const std::string &caption) : QLabel(toQt(caption), parent)
@@ -170,7 +168,8 @@ void TStaticText::SetFont(const QFont &font, const QColor &color)
 {
     setFont(font);
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, color);
+    const double needed = font.bold() ? boldTextContrast : textContrast;
+    p.setColor(QPalette::WindowText, ReadableOn(color, p.color(backgroundRole()), needed));
     setPalette(p);
 }
 

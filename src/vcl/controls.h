@@ -88,6 +88,8 @@ class TStaticText : public QLabel {
     Q_OBJECT
 public:
     TStaticText(QWidget *parent, const std::string &caption);
+    // The colour is kept where it reads on the background behind the text,
+    // and otherwise lightened or darkened, hue kept, until it does.
     void SetFont(const QFont &font, const QColor &color);
     TNotifyEvent OnClick;
 

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "vcl/colors.h"
 #include "vcl/metrics.h"
 #include "vcl/text.h"
 
@@ -12,11 +13,7 @@ namespace vcl {
 TForm::TForm() : QWidget(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    // The system's button-face colour, as dialogs and panels have.
-    QPalette face = palette();
-    face.setColor(QPalette::Window, face.color(QPalette::Button));
-    setPalette(face);
-    setAutoFillBackground(true);
+    ShowButtonFace(this);
 }
 
 void TForm::SetCaption(const std::string &caption) { setWindowTitle(toQt(caption)); }

@@ -26,6 +26,7 @@
 
 #include "core/linebreaks.h"
 #include "vcl/exception.h"
+#include "vcl/colors.h"
 #include "vcl/memoaccessible.h"
 #include "vcl/text.h"
 
@@ -423,10 +424,9 @@ void TMemo::SetColor(const QColor &background)
     applyStyle();
 }
 
-void TMemo::SetFont(const QFont &font, const QColor &textColor)
+void TMemo::SetFont(const QFont &font)
 {
     textFont = font;
-    textColour = textColor;
     applyStyle();
 }
 
@@ -546,13 +546,17 @@ void TMemo::applyStyle()
     if (font.pointSizeF() <= 0 && font.pixelSize() > 0)
         font.setPointSizeF(font.pixelSize() * 72.0 / logicalDpiY());
     setFont(font);
+    // A fixed paper is a light-theme colour: with a dark theme's light text
+    // it would be unreadable, and the box shows as the theme's boxes do.
+    const QColor paper = ContrastRatio(textColour, paperColor) >= textContrast ? paperColor
+                                                                              : palette().color(QPalette::Base);
     SendScintilla(SCI_STYLESETFORE, STYLE_DEFAULT, textColour);
-    SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, paperColor);
+    SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, paper);
     // Every style, the control-character marks' included, like the default.
     SendScintilla(SCI_STYLECLEARALL);
     // QsciScintilla keeps its own record of the two colours.
     setColor(textColour);
-    setPaper(paperColor);
+    setPaper(paper);
     SendScintilla(SCI_SETCARETFORE, textColour);
 }
 

@@ -1,0 +1,60 @@
+#include "vcl/colors.h"
+
+#include <QWidget>
+#include <cmath>
+
+namespace vcl {
+
+namespace {
+
+double linear(int channel)
+{
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor &c)
+{
+    const QColor rgb = c.toRgb();
+    return 0.2126 * linear(rgb.red()) + 0.7152 * linear(rgb.green()) + 0.0722 * linear(rgb.blue());
+}
+
+QColor mixed(const QColor &from, const QColor &to, int step, int steps)
+{
+    const auto channel = [&](int a, int b) { return int(std::lround(a + double(b - a) * step / steps)); };
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()));
+}
+
+} // namespace
+
+double ContrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableOn(const QColor &ink, const QColor &paper, double minRatio)
+{
+    const QColor rgb = ink.toRgb();
+    if (ContrastRatio(rgb, paper) >= minRatio)
+        return ink;
+    const QColor end = ContrastRatio(Qt::white, paper) >= ContrastRatio(Qt::black, paper) ? QColor(Qt::white)
+                                                                                         : QColor(Qt::black);
+    constexpr int steps = 256;
+    for (int step = 1; step < steps; ++step) {
+        const QColor c = mixed(rgb, end, step, steps);
+        if (ContrastRatio(c, paper) >= minRatio)
+            return c;
+    }
+    return end;
+}
+
+void ShowButtonFace(QWidget *control)
+{
+    QPalette p = control->palette();
+    p.setColor(QPalette::Window, p.color(QPalette::Button));
+    control->setPalette(p);
+    control->setAutoFillBackground(true);
+}
+
+} // namespace vcl
