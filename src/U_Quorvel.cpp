@@ -83,6 +83,7 @@ TForm1::TForm1()
     Grid1->SetDefaultRowHeight(px(30));
     Grid1->SetDefaultColWidth(px(64));
     Grid1->Font()->SetFont(layoutFont(15));
+    Grid1->SetEditorTextOffset(4, 4); // where Grid1DrawCell writes
     SetAccessibleName(Grid1, "Phrase grid");
 
     FillWordsMemo = new TMemo(Panel1);

@@ -230,6 +230,76 @@ private slots:
         QVERIFY(red);
     }
 
+    // Opening a cell's editor leaves its text where the painter wrote it.
+    void editorTextStartsWhereThePainterWroteIt_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("plain") << QByteArray("Whipped cream?");
+        QTest::newRow("capitals") << QByteArray("ICE CREAM");
+        QTest::newRow("accents-above") << QByteArray("\xC9t\xE9 cr\xE8me");
+    }
+    void editorTextStartsWhereThePainterWroteIt()
+    {
+        QFETCH(QByteArray, text);
+        open();
+        applyWord("nothing");
+        grid()->SetCell(0, 0, text.toStdString());
+        grid()->SetColWidth(0, 200);
+        // Left of the caret, which sits at the end of the text.
+        const int half = grid()->Canvas()->TextWidth(text.toStdString()) / 2;
+        const QRect strip = toQRect(grid()->CellRect(0, 0)).adjusted(1, 1, 0, -1);
+        const QRect area(strip.topLeft(), QSize(4 + half, strip.height()));
+        const QImage painted = grid()->viewport()->grab().toImage();
+        grid()->setFocus();
+        grid()->SetCurrent(0, 0);
+        QTest::keyClick(grid(), Qt::Key_F2);
+        QVERIFY(grid()->EditorMode());
+        const QImage edited = grid()->viewport()->grab().toImage();
+        QCOMPARE(inkBox(edited, area), inkBox(painted, area));
+        QVERIFY(!inkBox(painted, area).isEmpty());
+        QCOMPARE(edited.copy(area), painted.copy(area));
+    }
+
+    // Highlighted text wider than its column runs over the grid line after
+    // it, as the painter wrote it, until a repaint in which it fits. Read
+    // from the screen: a grab repaints the whole grid, a cell's own repaint
+    // is what leaves the line as it is.
+    void overflowingTextShowsOnTheLineItCrosses()
+    {
+        open();
+        form->FillWordsMemo->Lines()->SetText("x\r\n");
+        QTest::mouseClick(form->RefillBtn, Qt::LeftButton);
+        QCOMPARE(form->HighlightWord(), std::string("BLUEBERRY"));
+        const auto lineOnScreen = [&] {
+            QCoreApplication::processEvents();
+            const TRect cell = grid()->CellRect(0, 0);
+            const QPoint at = grid()->viewport()->mapToGlobal(QPoint(cell.Right, cell.Top));
+            const QImage screen = form->screen()->grabWindow(0, at.x(), at.y(), 1, cell.Bottom - cell.Top).toImage();
+            int offLine = 0;
+            for (int y = 0; y < screen.height(); ++y)
+                offLine += screen.pixel(0, y) != qRgb(192, 192, 192);
+            return offLine;
+        };
+        const auto typeIntoCell = [&](const char *typed) {
+            grid()->setFocus();
+            grid()->SetCurrent(0, 0);
+            for (const char *p = typed; *p; ++p)
+                QTest::keyClick(QApplication::focusWidget(), *p);
+        };
+        // The column fits the plain text; its bold italic start is wider,
+        // which shows once the editor has closed and the cell is painted.
+        typeIntoCell("blueberry pie");
+        QTRY_COMPARE(lineOnScreen(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(grid()->ColWidth(0), grid()->Canvas()->TextWidth("blueberry pie") + 4);
+        QTRY_VERIFY(lineOnScreen() > 0);
+        // A short text fits: its repaint makes the line whole again.
+        typeIntoCell("pie");
+        QVERIFY(lineOnScreen() > 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(lineOnScreen(), 0);
+    }
+
     // Message boxes and dialogs are the desktop's: they take its palette,
     // not the window's.
     void boxesFollowTheDesktop()
