@@ -108,6 +108,10 @@ TForm1::TForm1()
 
     SaveBtn = new TButton(Panel1, "Save phrase list");
     SetBounds(SaveBtn, 1064, 136, 161, 25);
+    // The keys desktop programs use; the captions stay as they are.
+    LoadBtn->SetShortcut("Ctrl+O");
+    SaveBtn->SetShortcut("Ctrl+S");
+    SetCloseShortcut("Ctrl+Q");
 
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->SetDefaultExt("txt");

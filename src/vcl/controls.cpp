@@ -1,6 +1,8 @@
 #include "vcl/controls.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QMouseEvent>
 
 #include "vcl/colors.h"
@@ -54,10 +56,43 @@ void TButton::mousePressEvent(QMouseEvent *e)
     QPushButton::mousePressEvent(e);
 }
 
+void TButton::SetShortcut(const std::string &keys)
+{
+    const QKeySequence sequence(toQt(keys), QKeySequence::PortableText);
+    // Qt's own button shortcut: window-wide, and read out by screen readers.
+    setShortcut(sequence);
+    setToolTip(QStringLiteral("%1 (%2)").arg(text(), sequence.toString(QKeySequence::NativeText)));
+}
+
+bool TButton::event(QEvent *e)
+{
+    if (e->type() == QEvent::Shortcut) {
+        pressByShortcut();
+        return true;
+    }
+    return QPushButton::event(e);
+}
+
+void TButton::pressByShortcut()
+{
+    const QPointer<QWidget> back = QApplication::focusWidget();
+    setFocus(Qt::ShortcutFocusReason);
+    click();
+    // A closed cell editor is hidden: its grid takes the focus back.
+    for (QWidget *w = back; w && w != this && !w->isWindow(); w = w->parentWidget()) {
+        if (w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) {
+            // Not the shortcut reason: a line edit would select all its text.
+            w->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+}
+
 void TButton::keyPressEvent(QKeyEvent *e)
 {
-    // Enter presses the focused button, as Space does.
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+    // Enter presses the focused button, as Space does; the keypad's Enter too.
+    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && plain) {
         animateClick();
         return;
     }

@@ -30,9 +30,19 @@ public:
     TButton(QWidget *parent, const std::string &caption);
     TNotifyEvent OnClick;
 
+    // A key combination ("Ctrl+S") that presses the button from anywhere in
+    // its window. It presses as a click does (the focus comes here first, so
+    // that an open cell editor closes and keeps its text), then gives the
+    // focus back to where the user was. The tooltip names the keys.
+    void SetShortcut(const std::string &keys);
+
 protected:
+    bool event(QEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void pressByShortcut();
 };
 
 using TKeyPressEvent = std::function<void(TObject *Sender, char &Key)>;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "vcl/colors.h"
@@ -49,6 +50,13 @@ void TForm::DockClient(QWidget *control)
     control->setMinimumSize(0, 0);
     control->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     dock()->insertWidget(0, control, 1);
+}
+
+void TForm::SetCloseShortcut(const std::string &keys)
+{
+    auto *shortcut = new QShortcut(QKeySequence(toQt(keys), QKeySequence::PortableText), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &QWidget::close);
 }
 
 void TForm::DoCreate() { fire(OnCreate, this); }
