@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 
 #include "vcl/colors.h"
+#include "vcl/controlsaccessible.h"
 #include "vcl/metrics.h"
 #include "vcl/text.h"
 
@@ -197,6 +198,7 @@ TStaticText::TStaticText(QWidget *parent, const std::string &caption) : QLabel(t
     setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+    installControlsAccessible();
 }
 
 void TStaticText::SetFont(const QFont &font, const QColor &color)
@@ -208,11 +210,13 @@ void TStaticText::SetFont(const QFont &font, const QColor &color)
     setPalette(p);
 }
 
+void TStaticText::Click() { fire(OnClick, this); }
+
 void TStaticText::mouseReleaseEvent(QMouseEvent *e)
 {
     QLabel::mouseReleaseEvent(e);
     if (releasedInside(this, e))
-        fire(OnClick, this);
+        Click();
 }
 
 } // namespace vcl

@@ -102,6 +102,8 @@ public:
     // and otherwise lightened or darkened, hue kept, until it does.
     void SetFont(const QFont &font, const QColor &color);
     TNotifyEvent OnClick;
+    // What a click does; a screen reader's activation of the link runs it.
+    void Click();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *e) override;

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "vcl/colors.h"
+#include "vcl/controlsaccessible.h"
 #include "vcl/metrics.h"
 #include "vcl/text.h"
 
@@ -15,6 +16,7 @@ TForm::TForm() : QWidget(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     ShowButtonFace(this);
+    installControlsAccessible();
 }
 
 void TForm::SetCaption(const std::string &caption) { setWindowTitle(toQt(caption)); }
