@@ -1,5 +1,7 @@
 #include "vcl/colors.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QWidget>
 #include <cmath>
 
@@ -49,12 +51,39 @@ QColor ReadableOn(const QColor &ink, const QColor &paper, double minRatio)
     return end;
 }
 
+namespace {
+
+void applyButtonFace(QWidget *control)
+{
+    // Only this role is the control's own; the others stay inherited.
+    QPalette p;
+    p.setColor(QPalette::Window, QApplication::palette(control).color(QPalette::Button));
+    control->setPalette(p);
+}
+
+// Takes the new theme's button face when the desktop's palette changes:
+// the application hears of it first, whatever order the widgets hear it in.
+class ButtonFace : public QObject {
+public:
+    explicit ButtonFace(QWidget *control) : QObject(control), control(control) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (watched == qApp && e->type() == QEvent::ApplicationPaletteChange)
+            applyButtonFace(control);
+        return false;
+    }
+
+private:
+    QWidget *control;
+};
+
+} // namespace
+
 void ShowButtonFace(QWidget *control)
 {
-    QPalette p = control->palette();
-    p.setColor(QPalette::Window, p.color(QPalette::Button));
-    control->setPalette(p);
+    applyButtonFace(control);
     control->setAutoFillBackground(true);
+    new ButtonFace(control);
 }
 
 } // namespace vcl

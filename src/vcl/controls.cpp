@@ -204,10 +204,26 @@ TStaticText::TStaticText(QWidget *parent, const std::string &caption) : QLabel(t
 void TStaticText::SetFont(const QFont &font, const QColor &color)
 {
     setFont(font);
+    colour = color;
+    contrast = font.bold() ? boldTextContrast : textContrast;
+    applyColour();
+}
+
+void TStaticText::applyColour()
+{
+    if (!colour.isValid())
+        return;
     QPalette p = palette();
-    const double needed = font.bold() ? boldTextContrast : textContrast;
-    p.setColor(QPalette::WindowText, ReadableOn(color, p.color(backgroundRole()), needed));
-    setPalette(p);
+    p.setColor(QPalette::WindowText, ReadableOn(colour, p.color(backgroundRole()), contrast));
+    setPalette(p); // no new change when it is the same
+}
+
+void TStaticText::changeEvent(QEvent *e)
+{
+    // A new theme, or the window's new background behind the text.
+    if (e->type() == QEvent::PaletteChange)
+        applyColour();
+    QLabel::changeEvent(e);
 }
 
 void TStaticText::Click() { fire(OnClick, this); }

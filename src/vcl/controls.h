@@ -106,7 +106,13 @@ public:
     void Click();
 
 protected:
+    void changeEvent(QEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    void applyColour();
+    QColor colour;
+    double contrast = 4.5;
 };
 
 } // namespace vcl

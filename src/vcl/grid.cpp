@@ -573,9 +573,10 @@ void TStringGrid::openEditor(Open how)
         return;
     editorOpen = true;
     editor->setFont(font.Font());
-    QPalette pal = editor->palette();
-    pal.setColor(QPalette::Text, font.Color());
-    pal.setColor(QPalette::Base, viewport()->palette().color(QPalette::Base));
+    // The rest comes from the grid, and follows the theme.
+    QPalette pal;
+    if (font.Color().isValid())
+        pal.setColor(QPalette::Text, font.Color());
     editor->setPalette(pal);
     editor->setText(toQt(Cell(col, row)));
     // Focus moves into the editor: it answers to the grid's name meanwhile.

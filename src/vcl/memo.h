@@ -101,8 +101,7 @@ private:
     TMemoLines lines{this};
     size_t capacity = defaultCapacity;
     QFont textFont;
-    QColor textColour;
-    QColor paperColor;
+    QColor paperColor; // none: the theme's
     bool horizontalBar = false;
     bool verticalBar = false;
     int eventDepth = 0;

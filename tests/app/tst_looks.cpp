@@ -149,18 +149,27 @@ private slots:
         QApplication::setPalette(desktop);
     }
 
+    // At start-up, and after the desktop's theme changed under the running
+    // window (from the light one).
     void everyTextReadsOnEveryTheme_data()
     {
         QTest::addColumn<QPalette>("palette");
-        QTest::newRow("light") << QApplication::palette();
-        QTest::newRow("dark") << darkPalette();
-        QTest::newRow("dark-fields") << darkFieldsPalette();
+        QTest::addColumn<bool>("changedWhileRunning");
+        QTest::newRow("light") << QApplication::palette() << false;
+        QTest::newRow("dark") << darkPalette() << false;
+        QTest::newRow("dark-fields") << darkFieldsPalette() << false;
+        QTest::newRow("to-dark") << darkPalette() << true;
+        QTest::newRow("to-dark-fields") << darkFieldsPalette() << true;
     }
     void everyTextReadsOnEveryTheme()
     {
         QFETCH(QPalette, palette);
-        QApplication::setPalette(palette);
+        QFETCH(bool, changedWhileRunning);
+        if (!changedWhileRunning)
+            QApplication::setPalette(palette);
         open();
+        if (changedWhileRunning)
+            QApplication::setPalette(palette);
         form->FillWordsMemo->Lines()->SetText("Blueberry pie\r\nplain text\r\n");
         for (int i = 0; i < 10; ++i)
             grid()->SetCell(i / 5, i % 5, i % 2 ? "plain text" : "Blueberry pie");
@@ -207,10 +216,22 @@ private slots:
         QVERIFY(hasInk(texts[8].area, [](QColor c) { return c.blue() == 255 && c.red() < 200 && c.green() < 200; }));
     }
 
-    // Under the default light palette the layout's own colours show as they are.
+    // Under the default light palette the layout's own colours show as they
+    // are, also after a dark theme came and went.
+    void lightPaletteKeepsTheLayoutColours_data()
+    {
+        QTest::addColumn<bool>("afterDark");
+        QTest::newRow("from-start") << false;
+        QTest::newRow("after-dark") << true;
+    }
     void lightPaletteKeepsTheLayoutColours()
     {
+        QFETCH(bool, afterDark);
+        if (afterDark)
+            QApplication::setPalette(darkPalette());
         open();
+        if (afterDark)
+            QApplication::setPalette(desktop);
         for (int i = 0; i < 10; ++i)
             grid()->SetCell(i / 5, i % 5, "Blueberry pie");
         applyWord("blueberry");
