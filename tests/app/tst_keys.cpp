@@ -1,6 +1,7 @@
 // The window's shortcuts: Ctrl+O loads, Ctrl+S saves and Ctrl+Q closes,
 // wherever the keyboard focus is in the window, with the same questions
 // and dialogs as the buttons and the close box.
+#include <QAccessible>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -161,6 +162,13 @@ private slots:
         QCOMPARE(form->SaveBtn->toolTip(), QStringLiteral("Save phrase list (Ctrl+S)"));
         QCOMPARE(form->LoadBtn->text(), QStringLiteral("Load phrase list"));
         QCOMPARE(form->SaveBtn->text(), QStringLiteral("Save phrase list"));
+        // A screen reader reads them out with the button.
+        const auto keysOf = [](QWidget *w) {
+            QAccessibleActionInterface *a = QAccessible::queryAccessibleInterface(w)->actionInterface();
+            return a ? a->keyBindingsForAction(QAccessibleActionInterface::pressAction()) : QStringList();
+        };
+        QCOMPARE(keysOf(form->LoadBtn), QStringList{QStringLiteral("Ctrl+O")});
+        QCOMPARE(keysOf(form->SaveBtn), QStringList{QStringLiteral("Ctrl+S")});
     }
 };
 
