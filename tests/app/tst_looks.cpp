@@ -174,6 +174,11 @@ private slots:
         for (int i = 0; i < 10; ++i)
             grid()->SetCell(i / 5, i % 5, i % 2 ? "plain text" : "Blueberry pie");
         applyWord("blueberry");
+        // A cell being edited shows its text too.
+        grid()->setFocus();
+        grid()->SetCurrent(1, 4);
+        QTest::keyClick(grid(), Qt::Key_F2);
+        QVERIFY(grid()->EditorMode());
         const QImage image = shot();
 
         struct Text {
@@ -195,6 +200,11 @@ private slots:
             {"StaticText1", inWindow(form->StaticText1, form->StaticText1->rect()), 3},
             {"grid-plain", inWindow(grid()->viewport(), toQRect(grid()->CellRect(0, 1))), 4.5},
             {"grid-highlight", inWindow(grid()->viewport(), toQRect(grid()->CellRect(0, 0))), 3, reddish},
+            // Left of the caret at the text's end: the caret is not text.
+            {"grid-editor",
+             inWindow(grid()->InplaceEditor(),
+                      QRect(0, 0, 4 + grid()->Canvas()->TextWidth("plain text") / 2, grid()->InplaceEditor()->height())),
+             4.5},
         };
         QStringList failures;
         for (const Text &t : texts) {
