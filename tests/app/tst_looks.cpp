@@ -89,8 +89,6 @@ double inkContrast(const QImage &image, const QRect &area, bool (*isInk)(QRgb) =
 
 QRect toQRect(const TRect &r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
 
-bool differs(QRgb p, QRgb from) { return p != from; }
-
 // Bounding box of the pixels of area that differ from its background.
 QRect inkBox(const QImage &image, const QRect &area)
 {
@@ -98,7 +96,7 @@ QRect inkBox(const QImage &image, const QRect &area)
     QRect box;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            if (differs(image.pixel(x, y), paper))
+            if (image.pixel(x, y) != paper)
                 box |= QRect(x, y, 1, 1);
     return box;
 }
