@@ -101,6 +101,8 @@ public:
     {
         setFrame(false);
         setAutoFillBackground(true);
+        // At the top, as the handler writes it, not centred in the row.
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
         hide();
     }
 
@@ -175,6 +177,7 @@ TStringGrid::TStringGrid(QWidget *parent, int cols, int rows)
     // Made now, so that it sits right after the grid in the focus chain.
     editor = new InplaceEdit(this, viewport());
     connect(editor, &QLineEdit::textEdited, this, [this] { editorTextEdited(); });
+    SetEditorTextOffset(2, 2);
     updateScrollBar();
     installGridAccessible();
 }
@@ -259,6 +262,12 @@ void TStringGrid::SetCurrent(int c, int r)
 }
 
 QLineEdit *TStringGrid::InplaceEditor() const { return editor; }
+
+void TStringGrid::SetEditorTextOffset(int dx, int dy)
+{
+    // A line edit keeps 2 pixels left of its text and 1 above its line.
+    editor->setTextMargins(std::max(0, dx - 2), std::max(0, dy - 1), 0, 0);
+}
 
 TRect TStringGrid::CellRect(int c, int r) const
 {
@@ -345,7 +354,9 @@ void TStringGrid::moveCurrent(int c, int r, bool scroll)
 
 void TStringGrid::updateCell(int c, int r)
 {
-    viewport()->update(toQRect(CellRect(c, r)));
+    // With its grid lines right and below: text that runs past the cell
+    // shows on the line it crosses, and a text that fits clears it again.
+    viewport()->update(toQRect(CellRect(c, r)).adjusted(0, 0, 1, 1));
 }
 
 bool TStringGrid::navigate(int key)
@@ -524,9 +535,10 @@ void TStringGrid::openEditor(Open how)
         return;
     editorOpen = true;
     editor->setFont(font.Font());
-    QPalette pal = editor->palette();
-    pal.setColor(QPalette::Text, font.Color());
-    pal.setColor(QPalette::Base, viewport()->palette().color(QPalette::Base));
+    // The rest comes from the grid, and follows the theme.
+    QPalette pal;
+    if (font.Color().isValid())
+        pal.setColor(QPalette::Text, font.Color());
     editor->setPalette(pal);
     editor->setText(toQt(Cell(col, row)));
     // Focus moves into the editor: it answers to the grid's name meanwhile.
