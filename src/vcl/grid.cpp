@@ -12,73 +12,13 @@
 
 #include "vcl/exception.h"
 #include "vcl/gridaccessible.h"
+#include "vcl/gridtracks.h"
 #include "vcl/metrics.h"
 #include "vcl/text.h"
 
 namespace vcl {
 
 namespace {
-
-// Offset of track i from the first shown track `start`; each track is followed
-// by its 1-pixel grid line. Negative for tracks scrolled off before `start`.
-int trackOffset(const std::vector<int> &sizes, int start, int i)
-{
-    int pos = 0;
-    for (int k = start; k < i; ++k)
-        pos += sizes[size_t(k)] + 1;
-    for (int k = i; k < start; ++k)
-        pos -= sizes[size_t(k)] + 1;
-    return pos;
-}
-
-// The last first-shown track that still leaves no unused room: the smallest
-// start whose tracks to the end, with the lines between them, fit in extent;
-// the last track when even it alone does not fit.
-int lastValidStart(const std::vector<int> &sizes, int extent)
-{
-    const int n = int(sizes.size());
-    int span = -1; // no line after the last track
-    int m = n;
-    while (m > 0) {
-        span += sizes[size_t(m - 1)] + 1;
-        if (span > extent)
-            break;
-        --m;
-    }
-    return std::max(0, std::min(m, n - 1));
-}
-
-// Index of the track holding pos (its line included), or -1.
-int trackAt(const std::vector<int> &sizes, int start, int pos)
-{
-    if (pos < 0)
-        return -1;
-    int edge = 0;
-    for (int k = start; k < int(sizes.size()); ++k) {
-        edge += sizes[size_t(k)] + 1;
-        if (pos < edge)
-            return k;
-    }
-    return -1;
-}
-
-// One past the last shown track (by the first pixel after its line), and the
-// index of the last track that starts inside extent.
-struct Shown {
-    int end;  // first pixel after the last shown track's line
-    int last; // last track starting before extent
-};
-
-Shown shownTracks(const std::vector<int> &sizes, int start, int extent)
-{
-    int pos = 0;
-    int k = start;
-    while (k < int(sizes.size()) && pos < extent) {
-        pos += sizes[size_t(k)] + 1;
-        ++k;
-    }
-    return {pos, k - 1};
-}
 
 bool isTypedCharacter(const QKeyEvent *e)
 {
@@ -197,7 +137,7 @@ void TStringGrid::SetDefaultRowHeight(int layoutPixels)
 {
     defaultRowHeight = std::max(0, px(layoutPixels));
     std::fill(rowHeights.begin(), rowHeights.end(), defaultRowHeight);
-    topRow = std::min(topRow, lastValidStart(rowHeights, viewport()->height()));
+    topRow = std::min(topRow, tracks::lastValidStart(rowHeights, viewport()->height()));
     placeEditor();
     viewport()->update();
 }
@@ -275,29 +215,20 @@ TRect TStringGrid::CellRect(int c, int r) const
     return {x, y, x + colWidths[size_t(c)], y + rowHeights[size_t(r)]};
 }
 
-int TStringGrid::colLeft(int c) const { return trackOffset(colWidths, leftCol, c); }
+int TStringGrid::colLeft(int c) const { return tracks::offset(colWidths, leftCol, c); }
 
-int TStringGrid::rowTop(int r) const { return trackOffset(rowHeights, topRow, r); }
+int TStringGrid::rowTop(int r) const { return tracks::offset(rowHeights, topRow, r); }
 
 bool TStringGrid::CellAt(QPoint p, int &c, int &r) const
 {
-    c = trackAt(colWidths, leftCol, p.x());
-    r = trackAt(rowHeights, topRow, p.y());
+    c = tracks::at(colWidths, leftCol, p.x());
+    r = tracks::at(rowHeights, topRow, p.y());
     return c >= 0 && r >= 0;
 }
 
 int TStringGrid::fullyVisibleRows() const
 {
-    const int h = viewport()->height();
-    int bottom = 0, count = 0;
-    for (int k = topRow; k < RowCount(); ++k) {
-        bottom += rowHeights[size_t(k)];
-        if (bottom > h)
-            break;
-        ++count;
-        ++bottom; // the row's line
-    }
-    return std::max(1, count);
+    return tracks::wholeCount(rowHeights, topRow, viewport()->height());
 }
 
 void TStringGrid::updateScrollBar()
@@ -305,7 +236,7 @@ void TStringGrid::updateScrollBar()
     // The scroll bar's value is the left column; it shows only while some
     // column can be scrolled to the left edge.
     QScrollBar *bar = horizontalScrollBar();
-    bar->setRange(0, lastValidStart(colWidths, viewport()->width()));
+    bar->setRange(0, tracks::lastValidStart(colWidths, viewport()->width()));
     if (bar->value() != leftCol) // clamped by the new range
         bar->setValue(std::min(leftCol, bar->maximum()));
     leftCol = bar->value();
@@ -322,15 +253,15 @@ void TStringGrid::scrollIntoView(int c, int r)
 {
     const int w = viewport()->width();
     int left = std::min(leftCol, c);
-    while (left < c && trackOffset(colWidths, left, c) + colWidths[size_t(c)] > w)
+    while (left < c && tracks::offset(colWidths, left, c) + colWidths[size_t(c)] > w)
         ++left;
-    horizontalScrollBar()->setValue(std::min(left, lastValidStart(colWidths, w)));
+    horizontalScrollBar()->setValue(std::min(left, tracks::lastValidStart(colWidths, w)));
 
     const int h = viewport()->height();
     int top = std::min(topRow, r);
-    while (top < r && trackOffset(rowHeights, top, r) + rowHeights[size_t(r)] > h)
+    while (top < r && tracks::offset(rowHeights, top, r) + rowHeights[size_t(r)] > h)
         ++top;
-    top = std::min(top, lastValidStart(rowHeights, h));
+    top = std::min(top, tracks::lastValidStart(rowHeights, h));
     if (top != topRow) {
         topRow = top;
         placeEditor();
@@ -444,8 +375,8 @@ void TStringGrid::paintEvent(QPaintEvent *e)
     const int w = viewport()->width(), h = viewport()->height();
     const QColor background = viewport()->palette().color(QPalette::Base);
     const QColor lineColor = background == clSilver ? clGray : clSilver;
-    const Shown cols = shownTracks(colWidths, leftCol, w);
-    const Shown rows = shownTracks(rowHeights, topRow, h);
+    const tracks::Shown cols = tracks::shown(colWidths, leftCol, w);
+    const tracks::Shown rows = tracks::shown(rowHeights, topRow, h);
     const bool lastColShown = cols.last == ColCount() - 1;
     const bool lastRowShown = rows.last == RowCount() - 1;
     const int cellsRight = lastColShown ? cols.end : w;
@@ -453,10 +384,10 @@ void TStringGrid::paintEvent(QPaintEvent *e)
 
     // The first and last column and row meeting the dirty area (a track's
     // line counts as part of it).
-    int firstCol = trackAt(colWidths, leftCol, dirty.left());
-    int lastCol = trackAt(colWidths, leftCol, dirty.right());
-    int firstRow = trackAt(rowHeights, topRow, dirty.top());
-    int lastRow = trackAt(rowHeights, topRow, dirty.bottom());
+    int firstCol = tracks::at(colWidths, leftCol, dirty.left());
+    int lastCol = tracks::at(colWidths, leftCol, dirty.right());
+    int firstRow = tracks::at(rowHeights, topRow, dirty.top());
+    int lastRow = tracks::at(rowHeights, topRow, dirty.bottom());
     const bool anyCell = firstCol >= 0 && firstRow >= 0;
     if (lastCol < 0)
         lastCol = cols.last;
@@ -514,7 +445,7 @@ void TStringGrid::resizeEvent(QResizeEvent *e)
 {
     QAbstractScrollArea::resizeEvent(e);
     updateScrollBar();
-    topRow = std::min(topRow, lastValidStart(rowHeights, viewport()->height()));
+    topRow = std::min(topRow, tracks::lastValidStart(rowHeights, viewport()->height()));
     placeEditor();
 }
 
