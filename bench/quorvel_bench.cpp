@@ -43,8 +43,8 @@
 #include "phrases.h"
 #include "support/modal.h"
 #include "vcl/application.h"
-#include "vcl/metrics.h"
-#include "vcl/text.h"
+#include "vcl/codepage.h"
+#include "vcl/layout.h"
 
 using namespace vcl;
 using Clock = std::chrono::steady_clock;

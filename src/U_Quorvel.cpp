@@ -2,8 +2,9 @@
 
 #include "core/textrules.h"
 #include "vcl/application.h"
-#include "vcl/metrics.h"
-#include "vcl/runtime.h"
+#include "vcl/layout.h"
+#include "vcl/paths.h"
+#include "vcl/random.h"
 #include "vcl/shell.h"
 
 using namespace vcl;

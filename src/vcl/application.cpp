@@ -6,9 +6,9 @@
 #include <QScreen>
 #include <QSessionManager>
 
-#include "vcl/runtime.h"
+#include "vcl/codepage.h"
 #include "vcl/exception.h"
-#include "vcl/text.h"
+#include "vcl/paths.h"
 #include "vcl/textfile.h"
 
 #ifdef Q_OS_WIN

@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QPalette>
 
+#include "vcl/codepage.h"
 #include "vcl/colors.h"
-#include "vcl/text.h"
 
 #include <algorithm>
 #include <cmath>

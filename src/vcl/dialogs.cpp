@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "vcl/application.h"
-#include "vcl/text.h"
+#include "vcl/codepage.h"
 #include "vcl/textfile.h"
 
 namespace vcl {

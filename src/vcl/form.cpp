@@ -5,10 +5,10 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "vcl/codepage.h"
 #include "vcl/colors.h"
 #include "vcl/controlsaccessible.h"
-#include "vcl/metrics.h"
-#include "vcl/text.h"
+#include "vcl/layout.h"
 
 namespace vcl {
 

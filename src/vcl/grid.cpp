@@ -10,12 +10,12 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "vcl/codepage.h"
 #include "vcl/exception.h"
 #include "vcl/gridaccessible.h"
 #include "vcl/gridtracks.h"
 #include "vcl/inplaceedit.h"
-#include "vcl/metrics.h"
-#include "vcl/text.h"
+#include "vcl/layout.h"
 
 namespace vcl {
 

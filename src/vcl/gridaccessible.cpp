@@ -5,8 +5,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "vcl/codepage.h"
 #include "vcl/grid.h"
-#include "vcl/text.h"
 
 namespace vcl {
 

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "vcl/codepage.h"
 #include "vcl/colors.h"
 #include "vcl/memoaccessible.h"
-#include "vcl/text.h"
 #include "vcl/textfile.h"
 
 namespace vcl {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/linebreaks.h"
+#include "vcl/codepage.h"
 #include "vcl/memo.h"
-#include "vcl/text.h"
 
 namespace vcl {
 

@@ -16,8 +16,8 @@
 #include "support/modal.h"
 #include "support/vclmain.h"
 #include "support/window.h"
+#include "vcl/codepage.h"
 #include "vcl/exception.h"
-#include "vcl/text.h"
 
 using namespace vcl;
 

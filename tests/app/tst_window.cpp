@@ -5,8 +5,8 @@
 #include "U_Quorvel.h"
 #include "support/vclmain.h"
 #include "support/window.h"
-#include "vcl/metrics.h"
-#include "vcl/text.h"
+#include "vcl/codepage.h"
+#include "vcl/layout.h"
 
 using namespace vcl;
 

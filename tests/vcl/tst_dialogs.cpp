@@ -15,8 +15,8 @@
 #endif
 
 #include "support/modal.h"
+#include "vcl/codepage.h"
 #include "vcl/dialogs.h"
-#include "vcl/text.h"
 #include "vcl/textfile.h"
 
 

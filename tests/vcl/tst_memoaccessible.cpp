@@ -7,8 +7,8 @@
 
 #include <memory>
 
+#include "vcl/codepage.h"
 #include "vcl/memo.h"
-#include "vcl/text.h"
 
 using namespace vcl;
 

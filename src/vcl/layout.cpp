@@ -1,4 +1,4 @@
-#include "vcl/metrics.h"
+#include "vcl/layout.h"
 
 #include <cmath>
 
