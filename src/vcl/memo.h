@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vcl/events.h"
 
@@ -80,12 +81,20 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void wheelEvent(QWheelEvent *e) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void keyPressEvent(QKeyEvent *e) override;
+    QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
+    QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
 
 private:
     friend class TMemoLines;
 
     // The bytes of the whole text; valid until the next change.
     std::string_view bytes() const;
+    // The box's own bytes, soft breaks included.
+    std::string_view rawBytes() const;
+    // The box's lines that end in a soft break, in order.
+    const std::vector<long> &softBreakLines() const;
+    void forgetDerived();
     void replaceText(const char *data, size_t size);
     void applyStyle();
     void applyScrollBars();
@@ -105,6 +114,13 @@ private:
     bool verticalBar = false;
     int eventDepth = 0;
     bool changePending = false;
+    // Long lines are shown in pieces, each but the last ended by a soft
+    // break the text does not hold (see memo.cpp).
+    bool softBroken = false;
+    mutable std::string plainText;
+    mutable bool plainValid = false;
+    mutable std::vector<long> softLines;
+    mutable bool softLinesValid = false;
 };
 
 } // namespace vcl
