@@ -67,11 +67,12 @@ constexpr QsciCommand::Command editorOnlyCommands[] = {
 
 // Scintilla lays out a whole line, measuring every byte of it, whenever any
 // part of it shows or the caret moves on it: a 120 MB line costs a minute
-// and most of a gigabyte each time. Lines longer than this are therefore
-// shown in pieces of at most this many bytes, each ended by a lone LF that
-// only the box sees (a soft break); every real break in such a text is
-// CR LF. A piece lays out in a few milliseconds.
-constexpr size_t longestPiece = 16 * 1024;
+// and most of a gigabyte each time. A line longer than a few pages of text
+// is therefore shown in pieces, each ended by a lone LF that only the box
+// sees (a soft break); every real break in such a text is CR LF. A piece
+// lays out in about 2 ms, a box full of them in a few dozen.
+constexpr size_t longLine = 16 * 1024;
+constexpr size_t longestPiece = 4 * 1024;
 // A piece ends after a space within this many bytes of its longest end,
 // as a wrapped line would.
 constexpr size_t pieceSlack = 256;
@@ -96,22 +97,29 @@ std::vector<size_t> softBreakPoints(std::string_view text)
 {
     std::vector<size_t> points;
     const char *p = text.data();
-    size_t start = 0;   // where the part of a line not yet looked at begins
-    while (text.size() - start > longestPiece) {
-        // A line no longer than a piece has its LF within the piece and its CR.
-        if (const char *lf = lastLineFeed(p + start, longestPiece + 2)) {
+    const size_t n = text.size();
+    size_t start = 0;   // where a line, or the part of one not yet looked at, begins
+    while (n - start > longLine) {
+        // A line no longer than longLine has its LF within that and its CR.
+        if (const char *lf = lastLineFeed(p + start, longLine + 2)) {
             start = size_t(lf - p) + 1;
             continue;
         }
-        size_t cut = start + longestPiece;
-        for (size_t i = cut; i > cut - pieceSlack; --i) {
-            if (p[i - 1] == ' ') {
-                cut = i;
-                break;
+        const auto *lf = static_cast<const char *>(std::memchr(p + start, '\n', n - start));
+        const size_t next = lf ? size_t(lf - p) + 1 : n;
+        const size_t end = lf && lf > p + start && lf[-1] == '\r' ? next - 2 : lf ? next - 1 : n;
+        while (end - start > longestPiece) {
+            size_t cut = start + longestPiece;
+            for (size_t i = cut; i > cut - pieceSlack; --i) {
+                if (p[i - 1] == ' ') {
+                    cut = i;
+                    break;
+                }
             }
+            points.push_back(cut);
+            start = cut;
         }
-        points.push_back(cut);
-        start = cut;
+        start = next;
     }
     if (points.empty())
         return points;
@@ -516,8 +524,10 @@ TMemo::~TMemo() = default;
 
 void TMemo::SetWordWrap(bool on)
 {
-    // Wrapping needs the layout of the lines in view only, never the document's.
-    SendScintilla(SCI_SETLAYOUTCACHE, long(on ? SC_CACHE_PAGE : SC_CACHE_CARET));
+    // The layouts of the lines in view are kept, so a repaint, a scroll
+    // sideways or a caret move measures no text again; wrapping needs no
+    // more than those either.
+    SendScintilla(SCI_SETLAYOUTCACHE, long(SC_CACHE_PAGE));
     SendScintilla(SCI_SETWRAPMODE, long(on ? SC_WRAP_WORD : SC_WRAP_NONE));
     applyScrollBars();
 }

@@ -634,6 +634,15 @@ void TestMemo::longLinesListAndCountAsLoaded()
         }
         QCOMPARE(memo->Lines()->Get(int(lines.size())), std::string());
     }
+    // A line of up to 16 KiB is shown as it is, as every line of a list of
+    // phrases is; one byte more and it is shown in pieces.
+    const std::string atLimit = wordsAt(3, 16 * 1024), overLimit = wordsAt(5, 16 * 1024 + 1);
+    memo->Lines()->SetText(atLimit + "\r\n" + overLimit);
+    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_LINELENGTH, 0UL), long(atLimit.size() + 2));
+    QVERIFY(memo->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) > 2);
+    QCOMPARE(memo->Lines()->Count(), 2);
+    QVERIFY(memo->Lines()->Get(1) == overLimit);
+
     // Setting the same text again changes nothing and announces nothing.
     memo->Lines()->SetText(text);
     const int before = changes;
