@@ -18,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +33,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -206,6 +209,26 @@ double plainTextEditLoad(const std::string &path, QSize size)
     QCoreApplication::processEvents();
     const Clock::time_point t1 = Clock::now();
     return msSince(t0, t1);
+}
+
+// The library's own floor: the file's bytes (read beforehand) appended to a
+// bare QsciScintilla document without style bytes, the phrase list's size,
+// nothing painted (a bare editor would spend a minute laying out a line of
+// 120 MB as soon as it shows).
+double bareScintillaAppend(const std::string &path, QSize size)
+{
+    const std::string bytes = readFile(path);
+    QsciScintilla editor;
+    editor.resize(size);
+    void *doc = reinterpret_cast<void *>(editor.SendScintilla(QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL,
+                                                              long(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE)));
+    editor.SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, doc);
+    editor.SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, doc);
+    editor.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
+    const Clock::time_point t0 = Clock::now();
+    editor.SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(bytes.size() + 1));
+    editor.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, uintptr_t(bytes.size()), bytes.data());
+    return msSince(t0, Clock::now());
 }
 
 // --- child processes -----------------------------------------------------------
@@ -482,6 +505,67 @@ void measureRefillAndApply(const Options &o)
 // Load medians by the number of lines, for the rows that compare with them.
 std::map<int, double> loadMedians;
 
+// A cell text of 1 MB pasted into the grid's in-place editor, and a key
+// typed after it; beside a bare QLineEdit with the grid's font given the same.
+void measureGridEditor(const Options &o)
+{
+    const std::string text = bench::longPhraseWithBlueberry(1000 * 1000, 11);
+    QGuiApplication::clipboard()->setText(toQt(text));
+    std::vector<double> paste, type, close, barePaste, bareType;
+    for (int i = 0; i < o.warmups() + o.runs(5); ++i) {
+        auto form = openForm();
+        TStringGrid *grid = form->Grid1;
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F2);
+        Application->ProcessMessages();
+        QLineEdit *editor = grid->InplaceEditor();
+        check(editor->isVisible(), "F2 opened no in-place editor");
+        const std::string before = grid->Cell(0, 0);
+        Clock::time_point t0 = Clock::now();
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        Application->ProcessMessages();
+        const double p = msSince(t0, Clock::now());
+        t0 = Clock::now();
+        QTest::keyClick(editor, Qt::Key_X);
+        Application->ProcessMessages();
+        const double t = msSince(t0, Clock::now());
+        t0 = Clock::now();
+        QTest::keyClick(editor, Qt::Key_Return);
+        Application->ProcessMessages();
+        const double c = msSince(t0, Clock::now());
+        check(grid->Cell(0, 0) == before + text + "x", "the pasted text is not the cell's");
+
+        QLineEdit bare;
+        bare.setMaxLength(std::numeric_limits<int>::max());
+        bare.setFont(grid->Font()->Font());
+        bare.resize(editor->size());
+        bare.show();
+        check(QTest::qWaitForWindowExposed(&bare), "the QLineEdit was never shown");
+        bare.setFocus();
+        QCoreApplication::processEvents();
+        t0 = Clock::now();
+        QTest::keyClick(&bare, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        const double bp = msSince(t0, Clock::now());
+        t0 = Clock::now();
+        QTest::keyClick(&bare, Qt::Key_X);
+        QCoreApplication::processEvents();
+        const double bt = msSince(t0, Clock::now());
+        if (i >= o.warmups()) {
+            paste.push_back(p);
+            type.push_back(t);
+            close.push_back(c);
+            barePaste.push_back(bp);
+            bareType.push_back(bt);
+        }
+    }
+    add("grid_paste_1mb_ms", "paste 1 MB into a grid cell's editor", median(paste), "ms", median(barePaste),
+        "the same into a bare QLineEdit");
+    add("grid_type_after_1mb_ms", "  a key typed after it", median(type), "ms", median(bareType),
+        "the same, bare QLineEdit");
+    add("grid_close_1mb_ms", "  Enter, the cell kept and repainted", median(close), "ms");
+}
+
 void measureLoads(const Options &o, const std::vector<ListFile> &files)
 {
     for (const ListFile &f : files) {
@@ -705,16 +789,20 @@ void measureLongLines(const Options &o, const std::vector<LongFile> &files, cons
                       const ListFile &capacity)
 {
     {
-        std::vector<double> load;
+        std::vector<double> load, bare;
         for (int i = 0; i < o.warmups() + o.runs(5); ++i) {
             auto form = openForm();
             const double ms = timedLoad(*form, capacity.path, capacity.list.lines);
-            if (i >= o.warmups())
+            form.reset();
+            const double b = bareScintillaAppend(capacity.path, px(385, 257));
+            if (i >= o.warmups()) {
                 load.push_back(ms);
+                bare.push_back(b);
+            }
         }
         loadMedians[capacity.list.lines] = median(load);
         add("load_" + std::to_string(capacity.list.lines) + "_ms", "load " + grouped(capacity.list.lines) + " lines",
-            median(load), "ms");
+            median(load), "ms", median(bare), "its bytes appended to a bare QScintilla");
     }
     // The stall of the same steps on an ordinary large list.
     double baseStall = 0;
@@ -729,18 +817,23 @@ void measureLongLines(const Options &o, const std::vector<LongFile> &files, cons
     }
     const std::string ordinaryWhat = "looking through " + grouped(ordinary.list.lines) + " lines";
     for (const LongFile &f : files) {
-        std::vector<double> load, stall;
+        std::vector<double> load, stall, bare;
         for (int i = 0; i < o.warmups() + o.runs(5); ++i) {
             auto form = openForm();
             const double ms = timedLoad(*form, f.path, f.lines);
             const double st = longestStallLookingThrough(form->FillWordsMemo);
+            form.reset();
+            const double b = bareScintillaAppend(f.path, px(385, 257));
             if (i >= o.warmups()) {
                 load.push_back(ms);
                 stall.push_back(st);
+                bare.push_back(b);
             }
         }
         add("load_" + f.name + "_ms", "load " + f.what, median(load), "ms", loadMedians[f.baselineLines],
             "load " + grouped(f.baselineLines) + " ordinary lines");
+        add("load_" + f.name + "_vs_bare_scintilla_ms", "load " + f.what, median(load), "ms", median(bare),
+            "its bytes appended to a bare QScintilla");
         add("stall_" + f.name + "_ms", "  longest stall looking through it", median(stall), "ms", baseStall,
             "the same, " + ordinaryWhat);
     }
@@ -809,6 +902,7 @@ int benchMain(int argc, char **argv, const Options &o)
 
     measureStartup(o);
     measureRefillAndApply(o);
+    measureGridEditor(o);
     measureLoads(o, files);
     measureLongLines(o, longFiles, files.back(), capacityList);
     measureSaveAndEditing(o, files.back(), dir);
