@@ -692,13 +692,35 @@ void TMemo::replaceText(const char *data, size_t size)
     // Room for the text and some typing: a full buffer would be copied whole
     // at the next keystroke, or even when the text is next read.
     SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(size + points.size() + typingRoom));
-    size_t from = 0;
-    for (const size_t at : points) {
-        SendScintilla(SCI_APPENDTEXT, uintptr_t(at - from), data + from);
-        SendScintilla(SCI_APPENDTEXT, uintptr_t(1), "\n");
-        from = at;
+    if (points.empty()) {
+        SendScintilla(SCI_APPENDTEXT, uintptr_t(size), data);
+    } else {
+        // The pieces with their soft breaks go in a few megabytes at a time:
+        // each insertion costs Scintilla some bookkeeping of its own.
+        constexpr size_t batch = size_t(4) << 20;
+        std::string pieces;
+        pieces.reserve(batch + longestPiece + 1);
+        const auto flush = [&] {
+            SendScintilla(SCI_APPENDTEXT, uintptr_t(pieces.size()), pieces.data());
+            pieces.clear();
+        };
+        size_t from = 0;
+        for (size_t k = 0; k <= points.size(); ++k) {
+            const size_t to = k < points.size() ? points[k] : size;
+            if (to - from > batch) {
+                // Ordinary lines between long ones go in as they are.
+                flush();
+                SendScintilla(SCI_APPENDTEXT, uintptr_t(to - from), data + from);
+            } else {
+                pieces.append(data + from, to - from);
+            }
+            if (k < points.size())
+                pieces += '\n';
+            if (pieces.size() >= batch || k == points.size())
+                flush();
+            from = to;
+        }
     }
-    SendScintilla(SCI_APPENDTEXT, uintptr_t(size - from), data + from);
     softBroken = !points.empty();
     forgetDerived();
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);

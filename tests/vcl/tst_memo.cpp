@@ -634,6 +634,17 @@ void TestMemo::longLinesListAndCountAsLoaded()
         }
         QCOMPARE(memo->Lines()->Get(int(lines.size())), std::string());
     }
+    // Megabytes of short lines between two long ones.
+    const std::string middle = numberedList(5 << 20);
+    const std::string between = a + "\r\n" + middle + b;
+    memo->Lines()->SetText(between);
+    QVERIFY(memo->Lines()->Text() == between);
+    const int middleLines = int(std::count(middle.begin(), middle.end(), '\n'));
+    QCOMPARE(memo->Lines()->Count(), middleLines + 2);
+    QVERIFY(memo->Lines()->Get(0) == a);
+    QCOMPARE(memo->Lines()->Get(1), std::string("phrase number 0 of a long list"));
+    QVERIFY(memo->Lines()->Get(middleLines + 1) == b);
+
     // A line of up to 16 KiB is shown as it is, as every line of a list of
     // phrases is; one byte more and it is shown in pieces.
     const std::string atLimit = wordsAt(3, 16 * 1024), overLimit = wordsAt(5, 16 * 1024 + 1);
