@@ -225,6 +225,8 @@ double bareScintillaAppend(const std::string &path, QSize size)
     editor.SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, doc);
     editor.SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, doc);
     editor.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
+    // Heard by no one, as the box's own loads are.
+    editor.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0L);
     const Clock::time_point t0 = Clock::now();
     editor.SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(bytes.size() + 1));
     editor.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, uintptr_t(bytes.size()), bytes.data());
@@ -521,6 +523,7 @@ void measureGridEditor(const Options &o)
         QLineEdit *editor = grid->InplaceEditor();
         check(editor->isVisible(), "F2 opened no in-place editor");
         const std::string before = grid->Cell(0, 0);
+        const QSize cellSize = editor->size();
         Clock::time_point t0 = Clock::now();
         QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
         Application->ProcessMessages();
@@ -538,7 +541,7 @@ void measureGridEditor(const Options &o)
         QLineEdit bare;
         bare.setMaxLength(std::numeric_limits<int>::max());
         bare.setFont(grid->Font()->Font());
-        bare.resize(editor->size());
+        bare.resize(cellSize);
         bare.show();
         check(QTest::qWaitForWindowExposed(&bare), "the QLineEdit was never shown");
         bare.setFocus();
@@ -690,21 +693,23 @@ void measureSaveAndEditing(const Options &o, const ListFile &f, const QTemporary
     add("select_all_ms", "Ctrl+A, select all" + at, big.selectAll, "ms", base.selectAll, "the same, default list");
 }
 
-void measureMemory(const Options &o, const ListFile &f)
+// name: "" for the ordinary list, else the row's own part of the figure's name.
+void measureMemory(const Options &o, const std::string &path, int lines, size_t size, const std::string &name,
+                   const std::string &what)
 {
     std::vector<double> growth, peak;
     for (int i = 0; i < o.runs(3); ++i) {
-        const std::vector<long long> v = runChild(
-            {QStringLiteral("--child-memory"), QString::fromStdString(f.path), QString::number(f.list.lines)});
+        const std::vector<long long> v =
+            runChild({QStringLiteral("--child-memory"), QString::fromStdString(path), QString::number(lines)});
         check(v.size() == 3, "the memory child printed no sizes");
-        const double file = double(f.size) / 1024.0;
+        const double file = double(size) / 1024.0;
         growth.push_back(double(v[1] - v[0]) / file);
         peak.push_back(double(v[2] - v[0]) / file);
     }
-    const std::string lines = grouped(f.list.lines);
-    add("memory_growth_x_file", "resident growth, load of " + lines + " lines", median(growth), "x", 1,
+    const std::string suffix = name.empty() ? "" : "_" + name;
+    add("memory_growth" + suffix + "_x_file", "resident growth, load of " + what, median(growth), "x", 1,
         "file size");
-    add("memory_peak_x_file", "peak above start, load of " + lines + " lines", median(peak), "x", 1, "file size");
+    add("memory_peak" + suffix + "_x_file", "peak above start, load of " + what, median(peak), "x", 1, "file size");
 }
 
 // --- long lines ------------------------------------------------------------------
@@ -906,7 +911,10 @@ int benchMain(int argc, char **argv, const Options &o)
     measureLoads(o, files);
     measureLongLines(o, longFiles, files.back(), capacityList);
     measureSaveAndEditing(o, files.back(), dir);
-    measureMemory(o, files.back());
+    measureMemory(o, files.back().path, files.back().list.lines, files.back().size, "",
+                  grouped(files.back().list.lines) + " lines");
+    measureMemory(o, longFiles.front().path, longFiles.front().lines, longFiles.front().size, longFiles.front().name,
+                  longFiles.front().what);
     printReport();
     return 0;
 }

@@ -91,7 +91,7 @@ const char *lastLineFeed(const char *p, size_t n)
 }
 
 // Where soft breaks go into text (each before the byte at that offset), or
-// none when no line is longer than a piece or when the text has a lone CR or
+// none when no line is longer than longLine or when the text has a lone CR or
 // LF of its own, which a soft break could not be told from.
 std::vector<size_t> softBreakPoints(std::string_view text)
 {
