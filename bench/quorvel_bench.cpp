@@ -41,6 +41,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,20 +161,25 @@ double timedLoad(TForm1 &form, const std::string &path, int expectedLines)
 
 // --- baselines ----------------------------------------------------------------
 
-// touched: into memory written once before, so that the figure is the copy
-// from the page cache alone; a fresh block pays a page fault for each of
-// its pages as well.
+// A fresh block is new anonymous memory straight from the system, whose
+// pages each fault in as the read first writes them; touched: the same
+// written once before, so that the figure is the copy from the page cache
+// alone. (The heap would hand back memory some earlier step had touched.)
 double oneRead(const std::string &path, size_t expected, bool touched = false)
 {
-    std::unique_ptr<char[]> buffer(new char[expected + 1]);
+    const size_t room = expected + 1;
+    void *block = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    check(block != MAP_FAILED, "no memory for a read of " + path);
+    char *buffer = static_cast<char *>(block);
     if (touched)
-        std::memset(buffer.get(), 1, expected + 1);
+        std::memset(buffer, 1, room);
     const Clock::time_point t0 = Clock::now();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     check(fd >= 0, "cannot open " + path);
-    const ssize_t n = ::read(fd, buffer.get(), expected + 1);
+    const ssize_t n = ::read(fd, buffer, room);
     ::close(fd);
     const Clock::time_point t1 = Clock::now();
+    ::munmap(block, room);
     check(n == ssize_t(expected), "short read of " + path);
     return msSince(t0, t1);
 }
