@@ -68,8 +68,9 @@ public:
     TNotifyEvent OnChange;
 
     // The largest text, in bytes, the box takes from a file: 128 MiB, about
-    // four million-line lists, loads in under a second and peaks near 2.3
-    // times its size in memory.
+    // four million-line lists, loads in under a second and peaks near 2.4
+    // times its size in memory; a line of that size as well. Tens of
+    // millions of (empty) lines take seconds: the editor's line index.
     static constexpr size_t defaultCapacity = size_t(128) << 20;
     size_t Capacity() const { return capacity; }
     // Lets a test show the refusal without a file of the full size.
@@ -88,7 +89,9 @@ protected:
 private:
     friend class TMemoLines;
 
-    // The bytes of the whole text; valid until the next change.
+    // The bytes of the whole text; valid until the next change. A text shown
+    // with soft breaks keeps a copy without them from the first call to the
+    // next change.
     std::string_view bytes() const;
     // The box's own bytes, soft breaks included.
     std::string_view rawBytes() const;
