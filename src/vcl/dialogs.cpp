@@ -11,10 +11,40 @@
 
 #include "vcl/application.h"
 #include "vcl/text.h"
+#include "vcl/textfile.h"
 
 namespace vcl {
 
 namespace {
+
+// Qt adds the default extension to every name typed without one, so an
+// existing file without an extension (common on Linux) could not be opened by
+// typing its name. Opening, such a name stays as typed when it is a regular
+// file (or a link to one) and NAME.ext does not exist. No Q_OBJECT: a
+// subclass with a meta-object of its own would not get the system's dialog.
+class FileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override
+    {
+        const QString extension = defaultSuffix();
+        if (acceptMode() == AcceptOpen && !extension.isEmpty()) {
+            const QStringList withExtension = selectedFiles();
+            setDefaultSuffix(QString());
+            // The two differ only where Qt added the extension to a typed
+            // name; a file picked from the list comes back as it is.
+            const QStringList asTyped = selectedFiles();
+            const bool takeAsTyped = withExtension.size() == 1 && asTyped.size() == 1 &&
+                                     asTyped != withExtension && !QFileInfo::exists(withExtension.first()) &&
+                                     QFileInfo(asTyped.first()).isFile();
+            if (!takeAsTyped)
+                setDefaultSuffix(extension);
+        }
+        QFileDialog::accept();
+    }
+};
 
 // The offscreen and minimal platforms have no file dialog of their own, and
 // tests must be able to reach into the dialog's widgets.
@@ -85,26 +115,26 @@ void TOpenDialog::prepare(QFileDialog &dialog) const
             dialog.selectNameFilter(nameFilters[filterIndex - 1]);
     }
 
-    const QString proposed = QDir::fromNativeSeparators(toQt(fileName));
+    const QString proposed = QDir::fromNativeSeparators(fileNameToQt(fileName));
     const QFileInfo info(proposed);
     if (proposed.contains(QLatin1Char('/')))
         dialog.setDirectory(info.path());   // "/" and "C:/" stay roots
     else if (!initialDir.empty())
-        dialog.setDirectory(QDir::fromNativeSeparators(toQt(initialDir)));
+        dialog.setDirectory(QDir::fromNativeSeparators(fileNameToQt(initialDir)));
     if (!info.fileName().isEmpty())
         dialog.selectFile(info.fileName());
 }
 
 bool TOpenDialog::Execute()
 {
-    QFileDialog dialog(boxParent(owner));
+    FileDialog dialog(boxParent(owner));
     prepare(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return false;
-    fileName = fromQt(QDir::toNativeSeparators(QFileInfo(chosen.first()).absoluteFilePath()));
+    fileName = fileNameFromQt(QDir::toNativeSeparators(QFileInfo(chosen.first()).absoluteFilePath()));
     // Qt's own dialog answers with the description shown, native ones with
     // the whole entry.
     const QString selected = dialog.selectedNameFilter();
@@ -140,16 +170,17 @@ protected:
     }
 };
 
-std::string titleFor(TMsgDlgType type)
+QString titleFor(TMsgDlgType type)
 {
     switch (type) {
-    case TMsgDlgType::mtWarning: return "Warning";
-    case TMsgDlgType::mtError: return "Error";
-    case TMsgDlgType::mtInformation: return "Information";
-    case TMsgDlgType::mtConfirmation: return "Confirm";
+    case TMsgDlgType::mtWarning: return QStringLiteral("Warning");
+    case TMsgDlgType::mtError: return QStringLiteral("Error");
+    case TMsgDlgType::mtInformation: return QStringLiteral("Information");
+    case TMsgDlgType::mtConfirmation: return QStringLiteral("Confirm");
     case TMsgDlgType::mtCustom: break;
     }
-    return Application ? Application->Title() : fromQt(QApplication::applicationName());
+    // The program's own file name, as the system spells it.
+    return Application ? fileNameToQt(Application->Title()) : QApplication::applicationName();
 }
 
 QMessageBox::Icon iconFor(TMsgDlgType type)
@@ -191,7 +222,7 @@ int MessageDlg(const std::string &Msg, TMsgDlgType DlgType, TMsgDlgButtons Butto
     if (Buttons.empty())
         Buttons = TMsgDlgBtn::mbOK;
 
-    MessageBox box(iconFor(DlgType), toQt(titleFor(DlgType)), toQt(Msg), QMessageBox::NoButton,
+    MessageBox box(iconFor(DlgType), titleFor(DlgType), toQt(Msg), QMessageBox::NoButton,
                    boxParent(nullptr));
     box.setTextFormat(Qt::PlainText);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)

@@ -23,6 +23,8 @@ public:
     // has to exist: whoever opens or creates it reports what is wrong.
     bool Execute();
 
+    // File names here are the file system's own (vcl/textfile.h), never
+    // phrase text.
     // Full path of the file last chosen (system separators).
     std::string FileName() const { return fileName; }
     // The name proposed at the next opening; with a folder, that folder is
@@ -31,7 +33,8 @@ public:
     void SetTitle(const std::string &title) { this->title = title; }
     // "desc|pattern|desc|pattern"; patterns within an entry are separated by ';'.
     void SetFilter(const std::string &filter);
-    // Added to a name typed without an extension; "txt", no dot.
+    // Added to a name typed without an extension; "txt", no dot. The open
+    // dialog keeps a typed name that is an existing file when no NAME.txt is.
     void SetDefaultExt(const std::string &ext) { defaultExt = ext; }
     // Where the dialog opens when the proposed name carries no folder.
     void SetInitialDir(const std::string &dir) { initialDir = dir; }

@@ -34,12 +34,11 @@ public:
     // differs, never when it is the same; either way undo starts afresh.
     void SetText(std::string_view text);
 
-    // Reads the whole file, turns every line break (CR LF, CR, LF) into CR LF
-    // and ends the text at the first zero byte; then as SetText.
-    // Raises EFOpenError, EOutOfResources; the memo is unchanged after an error.
+    // Reads the whole file as readTextFile (vcl/textfile.h) does, then as
+    // SetText. Raises what readTextFile raises; the memo is unchanged after
+    // an error.
     void LoadFromFile(const std::string &fileName);
-    // Writes the text exactly, replacing the file only once all is written.
-    // Raises EFCreateError, EWriteError; the old file stays whole after an error.
+    // Writes the text exactly, as writeTextFile does; raises what it raises.
     void SaveToFile(const std::string &fileName) const;
 
 private:
@@ -59,9 +58,11 @@ public:
     void SetWordWrap(bool on);
     // Each bar is shown always when on, never when off.
     void SetScrollBars(bool horizontal, bool vertical);
+    // A paper of its own, shown while the text reads on it; under a theme
+    // whose text colour does not, the box keeps the theme's own paper.
     void SetColor(const QColor &background);
-    // One font and colour for all the text.
-    void SetFont(const QFont &font, const QColor &textColor);
+    // One font for all the text, in the theme's colour for text in a box.
+    void SetFont(const QFont &font);
 
     // After every change of the text by the user, and by SetText/LoadFromFile
     // when the text differs.
@@ -111,8 +112,7 @@ private:
     TMemoLines lines{this};
     size_t capacity = defaultCapacity;
     QFont textFont;
-    QColor textColour;
-    QColor paperColor;
+    QColor paperColor; // none: the theme's
     bool horizontalBar = false;
     bool verticalBar = false;
     int eventDepth = 0;

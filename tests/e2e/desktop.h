@@ -77,6 +77,8 @@ public:
 
 private:
     bool startServer();
+    bool mapCharacters(const QString &text);
+    QList<uint> mapped;   // characters given a spare key of their own
     bool startProgram();
     bool tool(const QStringList &command, QByteArray *output = nullptr, int timeoutMs = 10000);
     void stop(QProcess &p);

@@ -3,6 +3,7 @@
 // dialogs are found from the window's layout and read from screenshots.
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryFile>
@@ -549,17 +550,22 @@ private slots:
 
     void loadTakesFirstWordOfTopLeftCell_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("look");
         QTest::addColumn<QString>("word");
-        QTest::newRow("one-line") << QByteArray("Blue ice\r\n") << QStringLiteral("[Blue] ice")
-                                  << QStringLiteral("Blue");
-        QTest::newRow("leading-delimiters-lone-lf")
-            << QByteArray(" Yes! no!\n") << QStringLiteral(" [Yes]! no!") << QStringLiteral("Yes");
+        QTest::newRow("one-line") << QStringLiteral("phrases.txt") << QByteArray("Blue ice\r\n")
+                                  << QStringLiteral("[Blue] ice") << QStringLiteral("Blue");
+        QTest::newRow("leading-delimiters-lone-lf") << QStringLiteral("phrases.txt") << QByteArray(" Yes! no!\n")
+                                                    << QStringLiteral(" [Yes]! no!") << QStringLiteral("Yes");
+        // Typed as it is named: no ".txt" is added to an existing file's name.
+        QTest::newRow("name-without-extension") << QStringLiteral("phrases") << QByteArray("Blue ice\r\n")
+                                                << QStringLiteral("[Blue] ice") << QStringLiteral("Blue");
     }
 
     void loadTakesFirstWordOfTopLeftCell()
     {
+        QFETCH(QString, name);
         QFETCH(QByteArray, file);
         QFETCH(QString, look);
         QFETCH(QString, word);
@@ -567,7 +573,7 @@ private slots:
         GridRead read;
         STEP(expectStartedGrid(read));
 
-        const QString path = desk->folder() + QStringLiteral("/phrases.txt");
+        const QString path = desk->folder() + QLatin1Char('/') + name;
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
         f.close();
@@ -625,6 +631,53 @@ private slots:
         CHECK(desk->click(centreOf(saveRect)), QStringLiteral("cannot click the save button"));
         STEP(chooseFile(QStringLiteral("Save Phrase list"), path));
         STEP(expectFile(path, defaultListFile));
+    }
+
+    // A name beyond ISO 8859-1, typed into the real dialogs: the file of
+    // exactly that name is written, and loaded back.
+    void nonLatin1NameSavesAndLoads()
+    {
+        STEP(launch());
+        GridRead read;
+        STEP(expectStartedGrid(read));
+        const QString path = desk->folder() + QStringLiteral("/Список 日本語.txt");
+        CHECK(desk->click(centreOf(saveRect)), QStringLiteral("cannot click the save button"));
+        STEP(chooseFile(QStringLiteral("Save Phrase list"), path));
+        // That name and no other in its place.
+        const QString why = Desktop::poll([&] {
+            const QStringList written = QDir(desk->folder()).entryList(QDir::Files);
+            return written == QStringList{path.section(u'/', -1)}
+                ? QString()
+                : QStringLiteral("the folder holds [%1] instead of %2").arg(written.join(u','), path.section(u'/', -1));
+        });
+        if (!why.isEmpty())
+            return fail(why);
+        STEP(expectFile(path, defaultListFile));
+
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("Blue ice\r\n") == 10);
+        f.close();
+        CHECK(desk->click(centreOf(loadRect)), QStringLiteral("cannot click the load button"));
+        STEP(chooseFile(QStringLiteral("Load Plrase list"), path));
+        CHECK(desk->focus(main), QStringLiteral("the window cannot take the focus back"));
+        STEP(expectWordBox(QStringLiteral("Blue")));
+    }
+
+    // The desktop's keys, typed as real key events while the phrase list
+    // has the focus: Ctrl+S saves through the dialog, Ctrl+Q then closes.
+    void saveAndQuitKeys()
+    {
+        STEP(launch());
+        GridRead read;
+        STEP(expectStartedGrid(read));
+        STEP(editPhraseList());
+        const QString path = desk->folder() + QStringLiteral("/by-key.txt");
+        CHECK(desk->key(QStringLiteral("ctrl+s")), QStringLiteral("cannot press Ctrl+S"));
+        STEP(chooseFile(QStringLiteral("Save Phrase list"), path));
+        STEP(expectFile(path, defaultListFile + "Extra line"));
+        CHECK(desk->focus(main), QStringLiteral("the window cannot take the focus back"));
+        CHECK(desk->key(QStringLiteral("ctrl+q")), QStringLiteral("cannot press Ctrl+Q"));
+        STEP(expectExit(QStringLiteral("after Ctrl+Q with the list saved")));
     }
 
     void closeWithoutEditsAsksNothing()
