@@ -408,6 +408,16 @@ std::string_view TMemo::bytes() const
     if (!plainValid) {
         plainText = withoutSoftBreaks(rawBytes());
         plainValid = true;
+        // Every caller is done with it by the time control is back in the
+        // event loop: the copy goes then, instead of doubling a large list
+        // in memory until the next change.
+        QMetaObject::invokeMethod(
+            const_cast<TMemo *>(this),
+            [this] {
+                plainText = std::string();
+                plainValid = false;
+            },
+            Qt::QueuedConnection);
     }
     return plainText;
 }

@@ -90,9 +90,9 @@ protected:
 private:
     friend class TMemoLines;
 
-    // The bytes of the whole text; valid until the next change. A text shown
-    // with soft breaks keeps a copy without them from the first call to the
-    // next change.
+    // The bytes of the whole text; valid until the next change, and for a
+    // text shown with soft breaks (a copy without them) until control is back
+    // in the event loop.
     std::string_view bytes() const;
     // The box's own bytes, soft breaks included.
     std::string_view rawBytes() const;
