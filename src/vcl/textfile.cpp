@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
 #include <utility>
 
@@ -25,6 +26,7 @@
 #endif
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
+#include <sys/xattr.h>
 #endif
 
 #include "core/linebreaks.h"
@@ -412,15 +414,86 @@ private:
     bool kept = false;
 };
 
+#ifdef Q_OS_LINUX
+// A file's extended attributes by name; false when they cannot be read.
+bool attributesOf(int fd, std::map<std::string, std::string> &all)
+{
+    std::string names;
+    for (;;) {
+        const ssize_t n = ::flistxattr(fd, nullptr, 0);
+        if (n < 0)
+            return errno == ENOTSUP;   // a file system without them
+        names.resize(size_t(n));
+        const ssize_t got = ::flistxattr(fd, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(size_t(got));
+            break;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+    for (size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const std::string name = names.c_str() + at;
+        std::string value;
+        for (;;) {
+            const ssize_t n = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+            if (n < 0)
+                return false;
+            value.resize(size_t(n));
+            const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+            if (got >= 0) {
+                value.resize(size_t(got));
+                break;
+            }
+            if (errno != ERANGE)
+                return false;
+        }
+        all[name] = std::move(value);
+    }
+    return true;
+}
+#endif
+
+// Gives the new file the old one's extended attributes, its access list
+// among them, and takes away any the old one did not have (a folder's
+// default access list). False where the system does not allow it.
+bool sameAttributes(int old, int out)
+{
+#ifdef Q_OS_LINUX
+    std::map<std::string, std::string> had, has;
+    if (!attributesOf(old, had) || !attributesOf(out, has))
+        return false;
+    for (const auto &[name, value] : has)
+        if (!had.count(name) && ::fremovexattr(out, name.c_str()) != 0)
+            return false;
+    for (const auto &[name, value] : had) {
+        const auto now = has.find(name);
+        if ((now == has.end() || now->second != value)
+            && ::fsetxattr(out, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
+    }
+#else
+    (void)old;
+    (void)out;
+#endif
+    return true;
+}
+
+// The file a save replaces, open, and what it is.
+struct OldFile {
+    int fd;
+    struct stat info;
+};
+
 enum class Replaced { done, writeInPlace };
 
 // Writes text to a new file beside `file`, flushes it to the disk and only
 // then renames it over `file`, so neither a failed save nor a power cut just
-// after one leaves the list half-written. old: what the replaced file is, or
-// null when there is none. Leaves nothing behind; says writeInPlace when the
-// folder takes no new file or the old file's owner and group could not be
-// given to it.
-Replaced replace(const std::string &name, const std::string &file, std::string_view text, const struct stat *old)
+// after one leaves the list half-written. old: the replaced file, or null
+// when there is none. Leaves nothing behind; says writeInPlace when the
+// folder takes no new file or the old file's owner, group or attributes
+// could not be given to it.
+Replaced replace(const std::string &name, const std::string &file, std::string_view text, const OldFile *old)
 {
     std::string temp;
     // A new file as the system makes one (the user's umask, a folder's
@@ -436,13 +509,17 @@ Replaced replace(const std::string &name, const std::string &file, std::string_v
         struct stat info {};
         if (::fstat(out, &info) != 0)
             return Replaced::writeInPlace;
-        // The owner first: changing it clears set-user and set-group bits.
-        if ((info.st_uid != old->st_uid || info.st_gid != old->st_gid) && ::fchown(out, old->st_uid, old->st_gid) != 0)
+        // The owner first: changing it clears set-user and set-group bits,
+        // and the mode last: an access list set carries rights of its own.
+        if ((info.st_uid != old->info.st_uid || info.st_gid != old->info.st_gid)
+            && ::fchown(out, old->info.st_uid, old->info.st_gid) != 0)
             return Replaced::writeInPlace;
-        if (::fchmod(out, old->st_mode & 07777) != 0)
+        if (!sameAttributes(old->fd, out) || ::fchmod(out, old->info.st_mode & 07777) != 0)
             return Replaced::writeInPlace;
     }
-    if (!writeAll(out, text) || !flushToDisk(out) || ::rename(temp.c_str(), file.c_str()) != 0)
+    if (!writeAll(out, text) || !flushToDisk(out))
+        throw writeError();
+    if (::rename(temp.c_str(), file.c_str()) != 0)
         throw writeError();
     made.keep();
     return Replaced::done;
@@ -490,13 +567,14 @@ void writeTextFile(const std::string &fileName, std::string_view text)
     // Opening the old file for writing asks the system all it would ask of a
     // write (the rights, an immutable or append-only file, a read-only file
     // system) and gives its own reason; a rename would ask none of it.
-    Descriptor old(openRegular(file, O_WRONLY, info, refuse));
+    Descriptor fd(openRegular(file, O_WRONLY, info, refuse));
+    const OldFile old{fd, info};
     // Every other name of the file must see the new list, too.
-    if (info.st_nlink > 1 || replace(fileName, file, text, &info) == Replaced::writeInPlace) {
-        writeInPlace(old, text);
+    if (info.st_nlink > 1 || replace(fileName, file, text, &old) == Replaced::writeInPlace) {
+        writeInPlace(fd, text);
         return;
     }
-    letGoOf(old);
+    letGoOf(fd);
 }
 
 #else // the portable road: Qt's files, names as Qt takes them

@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "vcl/exception.h"
@@ -124,9 +126,48 @@ struct Entry {
     gid_t gid = 0;
     std::string content;   // regular files only
     std::string linkTo;    // symbolic links only
+    std::map<std::string, std::string> attributes;   // extended, the access list among them
 
     bool operator==(const Entry &) const = default;
 };
+
+// A name's extended attributes (not its link's target's), by name.
+std::map<std::string, std::string> attributesOf(const std::string &path)
+{
+    std::map<std::string, std::string> all;
+    char names[65536];
+    const ssize_t n = ::llistxattr(path.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < n; at += ssize_t(std::strlen(names + at)) + 1) {
+        char value[65536];
+        const ssize_t size = ::lgetxattr(path.c_str(), names + at, value, sizeof value);
+        all[names + at] = std::string(value, size_t(std::max<ssize_t>(size, 0)));
+    }
+    return all;
+}
+
+// An access list in the form the system stores it: the owner, the group and
+// the others as the mode has them, and rw- for one more user.
+std::string accessListWithUser(mode_t mode, uid_t user)
+{
+    std::string list;
+    const auto put = [&list](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            list += char((v >> (8 * i)) & 0xFF);
+    };
+    const auto entry = [&put](uint16_t tag, uint16_t rights, uint32_t id) {
+        put(tag, 2);
+        put(rights, 2);
+        put(id, 4);
+    };
+    constexpr uint32_t none = 0xFFFFFFFF;
+    put(2, 4);   // the format's version
+    entry(0x01, (mode >> 6) & 7, none);   // owner
+    entry(0x02, 6, user);
+    entry(0x04, (mode >> 3) & 7, none);   // group
+    entry(0x10, 6, none);                 // mask
+    entry(0x20, mode & 7, none);          // others
+    return list;
+}
 
 // Every entry below a folder, hidden ones included, by relative name bytes.
 void listInto(const std::string &root, const std::string &sub, std::map<std::string, Entry> &all)
@@ -142,7 +183,7 @@ void listInto(const std::string &root, const std::string &sub, std::map<std::str
         struct stat st {};
         if (::lstat((root + rel).c_str(), &st) != 0)
             continue;
-        Entry entry{st.st_mode, st.st_ino, st.st_nlink, st.st_uid, st.st_gid, {}, {}};
+        Entry entry{st.st_mode, st.st_ino, st.st_nlink, st.st_uid, st.st_gid, {}, {}, attributesOf(root + rel)};
         if (S_ISREG(st.st_mode))
             entry.content = readRaw(root + rel);
         if (S_ISLNK(st.st_mode)) {
@@ -171,7 +212,8 @@ QByteArray describe(const std::map<std::string, Entry> &all)
         d += QByteArray(name.c_str()) + QByteArray(" mode ") + QByteArray::number(e.mode, 8) + " inode "
              + QByteArray::number(qulonglong(e.inode)) + " links " + QByteArray::number(qulonglong(e.links))
              + " owner " + QByteArray::number(e.uid) + ":" + QByteArray::number(e.gid) + " bytes "
-             + QByteArray::number(qulonglong(e.content.size())) + "\n";
+             + QByteArray::number(qulonglong(e.content.size())) + " attributes "
+             + QByteArray::number(qulonglong(e.attributes.size())) + "\n";
     return d;
 }
 
@@ -341,6 +383,36 @@ void TestTextFile::make(const QString &setup)
         if (!set)
             skipped = "the temporary folder's file system has no immutable files";
         immutable = at("list.txt");
+    } else if (setup == "accessList") {
+        if (!needRoot())
+            return;
+        // One more user may write it, and it carries a note of its own.
+        writeRaw(at("list.txt"), oldText, 0640);
+        QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
+        const std::string list = accessListWithUser(0640, 1234);
+        if (::setxattr(at("list.txt").c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0
+            || ::setxattr(at("list.txt").c_str(), "user.origin", "kept", 4, 0) != 0)
+            skipped = "the temporary folder's file system has no access lists";
+    } else if (setup == "folderAccessList") {
+        if (!needRoot())
+            return;
+        // New files in the folder get an access list; the old one has none.
+        QCOMPARE(::mkdir(at("shared").c_str(), 0777), 0);
+        const std::string list = accessListWithUser(0777, 1234);
+        if (::setxattr(at("shared").c_str(), "system.posix_acl_default", list.data(), list.size(), 0) != 0) {
+            skipped = "the temporary folder's file system has no access lists";
+            return;
+        }
+        writeRaw(at("shared/list.txt"), oldText, 0644);
+        QCOMPARE(::removexattr(at("shared/list.txt").c_str(), "system.posix_acl_access"), 0);
+    } else if (setup == "systemAttribute") {
+        if (!needRoot())
+            return;
+        // Only a privileged process may set such an attribute.
+        writeRaw(at("list.txt"), oldText, 0644);
+        QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
+        if (::setxattr(at("list.txt").c_str(), "security.quorvel", "kept", 4, 0) != 0)
+            skipped = "the temporary folder's file system has no security attributes";
     } else if (setup.startsWith("named:")) {
         writeRaw(at(QFile::encodeName(setup.mid(6))), oldText, 0640);
     } else if (setup == "notUtf8") {
@@ -412,12 +484,16 @@ void TestTextFile::saveTargets_data()
     row("otherOwnerAsRoot") << "otherOwner" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
     row("readOnlyAsRoot") << "readOnly" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
     row("setUserIdMode") << "setUserId" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
+    row("accessListAsRoot") << "accessList" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
+    row("accessListAsOwner") << "accessList" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << true << 0ull;
+    row("folderGivesAnAccessList") << "folderAccessList" << QByteArray("shared/list.txt") << none << QByteArray("shared/list.txt") << false << false << 0ull;
 
     // Written in place: every name of it, its owner or its folder demand it.
     row("hardLinked") << "hardLink" << QByteArray("list.txt") << none << QByteArray("list.txt") << true << false << 0ull;
     row("ownerNotOursAsUser") << "rootsFile" << QByteArray("list.txt") << none << QByteArray("list.txt") << true << true << 0ull;
     row("groupNotOursAsUser") << "rootsGroup" << QByteArray("list.txt") << none << QByteArray("list.txt") << true << true << 0ull;
     row("folderTakesNoNewFile") << "lockedFolder" << QByteArray("locked/list.txt") << none << QByteArray("locked/list.txt") << true << true << 0ull;
+    row("attributeNotOursAsUser") << "systemAttribute" << QByteArray("list.txt") << none << QByteArray("list.txt") << true << true << 0ull;
 
     // Names in the file system's own bytes.
     const QString cyrillic = QStringLiteral("Список фраз.txt");
@@ -504,6 +580,7 @@ void TestTextFile::saveTargets()
         QCOMPARE(now.uid, was.uid);
         QCOMPARE(now.gid, was.gid);
         QCOMPARE(now.links, was.links);
+        QVERIFY(now.attributes == was.attributes);
         QCOMPARE(now.inode == was.inode, inPlace);
     } else {
         QCOMPARE(now.mode, S_IFREG | (0666 & ~currentUmask()));
