@@ -491,8 +491,9 @@ enum class Replaced { done, writeInPlace };
 // then renames it over `file`, so neither a failed save nor a power cut just
 // after one leaves the list half-written. old: the replaced file, or null
 // when there is none. Leaves nothing behind; says writeInPlace when the
-// folder takes no new file or the old file's owner, group or attributes
-// could not be given to it.
+// folder takes no new file, the old file's owner, group or attributes could
+// not be given to it, or the old file's name cannot be renamed over (a file
+// mounted there).
 Replaced replace(const std::string &name, const std::string &file, std::string_view text, const OldFile *old)
 {
     std::string temp;
@@ -519,8 +520,11 @@ Replaced replace(const std::string &name, const std::string &file, std::string_v
     }
     if (!writeAll(out, text) || !flushToDisk(out))
         throw writeError();
-    if (::rename(temp.c_str(), file.c_str()) != 0)
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
+        if (old && errno == EBUSY)
+            return Replaced::writeInPlace;
         throw writeError();
+    }
     made.keep();
     return Replaced::done;
 }

@@ -20,7 +20,10 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include "vcl/exception.h"
@@ -244,6 +247,7 @@ private slots:
     void failedReplaceLeavesTheOldFileWhole_data();
     void failedReplaceLeavesTheOldFileWhole();
     void saveReplacesALargeListAndLetsGoOfTheOld();
+    void saveOntoAMountedFileWritesItInPlace();
     void namesGoBetweenQtAndTheFileSystemUnchanged_data();
     void namesGoBetweenQtAndTheFileSystemUnchanged();
 
@@ -707,6 +711,44 @@ void TestTextFile::saveReplacesALargeListAndLetsGoOfTheOld()
     // The replaced file is let go of, not kept open for the life of the program.
     QThreadPool::globalInstance()->waitForDone();
     QCOMPARE(openFiles(), before);
+}
+
+// A file mounted onto another's name (as containers give theirs the host's
+// name files) cannot be renamed over; it is written in place. The mount is
+// made in a child process of its own, where no one else sees it.
+void TestTextFile::saveOntoAMountedFileWritesItInPlace()
+{
+    if (!root())
+        QSKIP("needs root to mount");
+    writeRaw(at("list.txt"), oldText);
+    writeRaw(at("mounted.txt"), "the mounted file\r\n");
+    const std::string text = numberedList(64 * 1024);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // 2: no mount here; 1: the save failed.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(at("mounted.txt").c_str(), at("list.txt").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(2);
+        try {
+            vcl::writeTextFile(at("list.txt"), text);
+        } catch (const vcl::Exception &) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        QSKIP("this system lets no process mount");
+    QCOMPARE(WEXITSTATUS(status), 0);
+    // Outside the child's mount the name is the old file again; the mounted
+    // one holds the list, and nothing is left beside them.
+    QCOMPARE(readRaw(at("list.txt")), oldText);
+    QVERIFY(readRaw(at("mounted.txt")) == text);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{"list.txt", "mounted.txt"}));
 }
 
 void TestTextFile::namesGoBetweenQtAndTheFileSystemUnchanged_data()
