@@ -501,7 +501,10 @@ Replaced replace(const std::string &name, const std::string &file, std::string_v
     // default rights); a replacing one takes the old one's below.
     const Descriptor out(createBeside(file, old ? S_IRUSR | S_IWUSR : 0666, temp));
     if (out < 0) {
-        if (old && (errno == EACCES || errno == EPERM))
+        // The old file took a descriptor for writing: the folder alone
+        // refuses (its rights, immutable, or read-only around a file mounted
+        // writable into it).
+        if (old && (errno == EACCES || errno == EPERM || errno == EROFS))
             return Replaced::writeInPlace;
         throw createError(name, systemReason(errno));
     }

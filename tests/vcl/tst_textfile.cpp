@@ -247,6 +247,7 @@ private slots:
     void failedReplaceLeavesTheOldFileWhole_data();
     void failedReplaceLeavesTheOldFileWhole();
     void saveReplacesALargeListAndLetsGoOfTheOld();
+    void saveOntoAMountedFileWritesItInPlace_data();
     void saveOntoAMountedFileWritesItInPlace();
     void namesGoBetweenQtAndTheFileSystemUnchanged_data();
     void namesGoBetweenQtAndTheFileSystemUnchanged();
@@ -714,24 +715,40 @@ void TestTextFile::saveReplacesALargeListAndLetsGoOfTheOld()
 }
 
 // A file mounted onto another's name (as containers give theirs the host's
-// name files) cannot be renamed over; it is written in place. The mount is
-// made in a child process of its own, where no one else sees it.
+// name files, often in a read-only folder) cannot be renamed over; it is
+// written in place. The mounts are made in a child process of its own, where
+// no one else sees them.
+void TestTextFile::saveOntoAMountedFileWritesItInPlace_data()
+{
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::newRow("inAFolderThatTakesNewFiles") << false;
+    QTest::newRow("inAReadOnlyFolder") << true;
+}
+
 void TestTextFile::saveOntoAMountedFileWritesItInPlace()
 {
+    QFETCH(bool, readOnlyFolder);
     if (!root())
         QSKIP("needs root to mount");
-    writeRaw(at("list.txt"), oldText);
+    QCOMPARE(::mkdir(at("folder").c_str(), 0755), 0);
+    writeRaw(at("folder/list.txt"), oldText);
     writeRaw(at("mounted.txt"), "the mounted file\r\n");
     const std::string text = numberedList(64 * 1024);
+    const std::string folderName = at("folder"), name = at("folder/list.txt");
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
         // 2: no mount here; 1: the save failed.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount(at("mounted.txt").c_str(), at("list.txt").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        const bool mounted = ::unshare(CLONE_NEWNS) == 0
+            && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+            && (!readOnlyFolder
+                || (::mount(folderName.c_str(), folderName.c_str(), nullptr, MS_BIND, nullptr) == 0
+                    && ::mount(nullptr, folderName.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0))
+            && ::mount(at("mounted.txt").c_str(), name.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (!mounted)
             ::_exit(2);
         try {
-            vcl::writeTextFile(at("list.txt"), text);
+            vcl::writeTextFile(name, text);
         } catch (const vcl::Exception &) {
             ::_exit(1);
         }
@@ -743,12 +760,12 @@ void TestTextFile::saveOntoAMountedFileWritesItInPlace()
     if (WEXITSTATUS(status) == 2)
         QSKIP("this system lets no process mount");
     QCOMPARE(WEXITSTATUS(status), 0);
-    // Outside the child's mount the name is the old file again; the mounted
+    // Outside the child's mounts the name is the old file again; the mounted
     // one holds the list, and nothing is left beside them.
-    QCOMPARE(readRaw(at("list.txt")), oldText);
+    QCOMPARE(readRaw(name), oldText);
     QVERIFY(readRaw(at("mounted.txt")) == text);
-    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             (QStringList{"list.txt", "mounted.txt"}));
+    QCOMPARE(QDir(dir->path() + "/folder").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"list.txt"});
 }
 
 void TestTextFile::namesGoBetweenQtAndTheFileSystemUnchanged_data()
