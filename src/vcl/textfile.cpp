@@ -235,9 +235,10 @@ std::string notAFile(mode_t mode)
     return "Is not a regular file";
 }
 
-// Opens a name that stat has shown to be a regular file. Never waits: should
-// the name have become a pipe or a device meanwhile, the descriptor's own
-// kind refuses it. 0 or the error raised by raise(reason).
+// Opens a name that stat has shown to be a regular file and says what it is
+// in info. Never waits: should the name have become a pipe or a device
+// meanwhile, the descriptor's own kind refuses it. The descriptor, or the
+// error raised by raise(reason).
 template <typename Raise>
 int openRegular(const std::string &name, int flags, struct stat &info, Raise raise)
 {
@@ -573,8 +574,10 @@ void writeTextFile(const std::string &fileName, std::string_view text)
         refuse(notAFile(info.st_mode));
     // Opening the old file for writing asks the system all it would ask of a
     // write (the rights, an immutable or append-only file, a read-only file
-    // system) and gives its own reason; a rename would ask none of it.
-    Descriptor fd(openRegular(file, O_WRONLY, info, refuse));
+    // system) and gives its own reason; a rename would ask none of it. The
+    // links were followed above: one put in the file's place since then is
+    // refused, not followed to a file the user never chose.
+    Descriptor fd(openRegular(file, O_WRONLY | O_NOFOLLOW, info, refuse));
     const OldFile old{fd, info};
     // Every other name of the file must see the new list, too.
     if (info.st_nlink > 1 || replace(fileName, file, text, &old) == Replaced::writeInPlace) {
