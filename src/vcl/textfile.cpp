@@ -416,40 +416,38 @@ private:
 };
 
 #ifdef Q_OS_LINUX
+// What get(buffer, size) puts into a buffer it is asked the size of first,
+// as the system's calls for attributes do; false and errno on an error.
+template <typename Get>
+bool askSized(Get get, std::string &out)
+{
+    for (;;) {
+        const ssize_t n = get(nullptr, 0);
+        if (n < 0)
+            return false;
+        out.resize(size_t(n));
+        const ssize_t got = get(out.data(), out.size());
+        if (got >= 0) {
+            out.resize(size_t(got));
+            return true;
+        }
+        if (errno != ERANGE)   // grown since it was asked
+            return false;
+    }
+}
+
 // A file's extended attributes by name; false when they cannot be read.
 bool attributesOf(int fd, std::map<std::string, std::string> &all)
 {
     std::string names;
-    for (;;) {
-        const ssize_t n = ::flistxattr(fd, nullptr, 0);
-        if (n < 0)
-            return errno == ENOTSUP;   // a file system without them
-        names.resize(size_t(n));
-        const ssize_t got = ::flistxattr(fd, names.data(), names.size());
-        if (got >= 0) {
-            names.resize(size_t(got));
-            break;
-        }
-        if (errno != ERANGE)
+    if (!askSized([fd](char *p, size_t n) { return ::flistxattr(fd, p, n); }, names))
+        return errno == ENOTSUP;   // a file system without them
+    // Each name ends in a zero byte.
+    for (size_t at = 0, end; at < names.size(); at = end + 1) {
+        end = std::min(names.find('\0', at), names.size());
+        const std::string name = names.substr(at, end - at);
+        if (!askSized([&](char *p, size_t n) { return ::fgetxattr(fd, name.c_str(), p, n); }, all[name]))
             return false;
-    }
-    for (size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
-        const std::string name = names.c_str() + at;
-        std::string value;
-        for (;;) {
-            const ssize_t n = ::fgetxattr(fd, name.c_str(), nullptr, 0);
-            if (n < 0)
-                return false;
-            value.resize(size_t(n));
-            const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
-            if (got >= 0) {
-                value.resize(size_t(got));
-                break;
-            }
-            if (errno != ERANGE)
-                return false;
-        }
-        all[name] = std::move(value);
     }
     return true;
 }
