@@ -9,7 +9,9 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -222,6 +224,38 @@ QByteArray describe(const std::map<std::string, Entry> &all)
 
 bool root() { return geteuid() == 0; }
 
+// What report() says, run in a child process with mounts of its own that
+// mount() made once the child's mounts were private: no one else sees them,
+// and they end with the child. Nothing where the system lets no process
+// mount.
+std::optional<std::string> inOwnMounts(const std::function<bool()> &mount, const std::function<std::string()> &report)
+{
+    const std::string cannot = "\x01" "cannot mount";
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        std::string said = cannot;
+        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 && mount())
+            said = report();
+        (void)!::write(out[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, size_t(n));
+    ::close(out[0]);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    if (child < 0 || said == cannot)
+        return std::nullopt;
+    return said;
+}
+
 mode_t currentUmask()
 {
     const mode_t m = ::umask(022);
@@ -249,6 +283,8 @@ private slots:
     void saveReplacesALargeListAndLetsGoOfTheOld();
     void saveOntoAMountedFileWritesItInPlace_data();
     void saveOntoAMountedFileWritesItInPlace();
+    void saveOntoAFullDisk_data();
+    void saveOntoAFullDisk();
     void namesGoBetweenQtAndTheFileSystemUnchanged_data();
     void namesGoBetweenQtAndTheFileSystemUnchanged();
 
@@ -716,8 +752,7 @@ void TestTextFile::saveReplacesALargeListAndLetsGoOfTheOld()
 
 // A file mounted onto another's name (as containers give theirs the host's
 // name files, often in a read-only folder) cannot be renamed over; it is
-// written in place. The mounts are made in a child process of its own, where
-// no one else sees them.
+// written in place.
 void TestTextFile::saveOntoAMountedFileWritesItInPlace_data()
 {
     QTest::addColumn<bool>("readOnlyFolder");
@@ -735,37 +770,64 @@ void TestTextFile::saveOntoAMountedFileWritesItInPlace()
     writeRaw(at("mounted.txt"), "the mounted file\r\n");
     const std::string text = numberedList(64 * 1024);
     const std::string folderName = at("folder"), name = at("folder/list.txt");
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        // 2: no mount here; 1: the save failed.
-        const bool mounted = ::unshare(CLONE_NEWNS) == 0
-            && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-            && (!readOnlyFolder
-                || (::mount(folderName.c_str(), folderName.c_str(), nullptr, MS_BIND, nullptr) == 0
-                    && ::mount(nullptr, folderName.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0))
-            && ::mount(at("mounted.txt").c_str(), name.c_str(), nullptr, MS_BIND, nullptr) == 0;
-        if (!mounted)
-            ::_exit(2);
-        try {
-            vcl::writeTextFile(name, text);
-        } catch (const vcl::Exception &) {
-            ::_exit(1);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2)
+    const auto said = inOwnMounts(
+        [&] {
+            return (!readOnlyFolder
+                    || (::mount(folderName.c_str(), folderName.c_str(), nullptr, MS_BIND, nullptr) == 0
+                        && ::mount(nullptr, folderName.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0))
+                   && ::mount(at("mounted.txt").c_str(), name.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        },
+        [&] { return raised<vcl::Exception>([&] { vcl::writeTextFile(name, text); }); });
+    if (!said)
         QSKIP("this system lets no process mount");
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(bytes(*said), QByteArray());
     // Outside the child's mounts the name is the old file again; the mounted
     // one holds the list, and nothing is left beside them.
     QCOMPARE(readRaw(name), oldText);
     QVERIFY(readRaw(at("mounted.txt")) == text);
     QCOMPARE(QDir(dir->path() + "/folder").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"list.txt"});
+}
+
+// A disk too small for the list: every way of saving fails before the old
+// file is touched (written in place, the room is asked for first), and no
+// new file stays behind.
+void TestTextFile::saveOntoAFullDisk_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("replacing") << "regular" << QByteArray("disk/list.txt");
+    QTest::newRow("inPlace") << "hardLink" << QByteArray("disk/list.txt");
+    QTest::newRow("newFile") << "none" << QByteArray("disk/new.txt");
+}
+
+void TestTextFile::saveOntoAFullDisk()
+{
+    QFETCH(QString, setup);
+    QFETCH(QByteArray, name);
+    if (!root())
+        QSKIP("needs root to mount");
+    QCOMPARE(::mkdir(at("disk").c_str(), 0755), 0);
+    const std::string text = numberedList(256 * 1024);
+    const auto said = inOwnMounts(
+        [&] {
+            if (::mount("quorvel-test", at("disk").c_str(), "tmpfs", 0, "size=128k") != 0)
+                return false;
+            // The row's files on the small disk.
+            const std::string outside = std::exchange(folder, at("disk"));
+            make(setup);
+            folder = outside;
+            return !QTest::currentTestFailed();
+        },
+        [&] {
+            const auto before = snapshot(at("disk"));
+            const std::string message = raised<vcl::Exception>([&] { vcl::writeTextFile(at(name), text); });
+            const auto after = snapshot(at("disk"));
+            return message + (after == before ? "" : "; the disk changed:\n" + str(describe(after)));
+        });
+    if (!said)
+        QSKIP("this system lets no process mount");
+    QCOMPARE(bytes(*said), QByteArray("Stream write error"));
 }
 
 void TestTextFile::namesGoBetweenQtAndTheFileSystemUnchanged_data()
