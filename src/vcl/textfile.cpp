@@ -512,16 +512,17 @@ Replaced replace(const std::string &name, const std::string &file, std::string_v
         struct stat info {};
         if (::fstat(out, &info) != 0)
             return Replaced::writeInPlace;
-        // The owner first: changing it clears set-user and set-group bits,
-        // and the mode last: an access list set carries rights of its own.
         if ((info.st_uid != old->info.st_uid || info.st_gid != old->info.st_gid)
             && ::fchown(out, old->info.st_uid, old->info.st_gid) != 0)
-            return Replaced::writeInPlace;
-        if (!sameAttributes(old->fd, out) || ::fchmod(out, old->info.st_mode & 07777) != 0)
             return Replaced::writeInPlace;
     }
     if (!writeAll(out, text) || !flushToDisk(out))
         throw writeError();
+    // Only once written: a write takes set-user and set-group bits and
+    // capabilities from a file; and the mode last, since an access list
+    // carries rights of its own.
+    if (old && (!sameAttributes(old->fd, out) || ::fchmod(out, old->info.st_mode & 07777) != 0))
+        return Replaced::writeInPlace;
     if (::rename(temp.c_str(), file.c_str()) != 0) {
         if (old && errno == EBUSY)
             return Replaced::writeInPlace;

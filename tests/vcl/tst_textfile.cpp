@@ -454,6 +454,23 @@ void TestTextFile::make(const QString &setup)
         QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
         if (::setxattr(at("list.txt").c_str(), "security.quorvel", "kept", 4, 0) != 0)
             skipped = "the temporary folder's file system has no security attributes";
+    } else if (setup == "setIds") {
+        if (!needRoot())
+            return;
+        // The owner's own file: an ordinary user may keep these bits.
+        writeRaw(at("list.txt"), oldText, 0644);
+        QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
+        QCOMPARE(::chmod(at("list.txt").c_str(), 06775), 0);
+    } else if (setup == "capabilities") {
+        if (!needRoot())
+            return;
+        // The system takes these from a file on every write to it.
+        writeRaw(at("list.txt"), oldText, 0755);
+        std::string capabilities(20, '\0');
+        capabilities[3] = 0x02;   // the format's version, then one capability allowed
+        capabilities[4] = 1;
+        if (::setxattr(at("list.txt").c_str(), "security.capability", capabilities.data(), capabilities.size(), 0) != 0)
+            skipped = "the temporary folder's file system has no file capabilities";
     } else if (setup.startsWith("named:")) {
         writeRaw(at(QFile::encodeName(setup.mid(6))), oldText, 0640);
     } else if (setup == "notUtf8") {
@@ -525,6 +542,8 @@ void TestTextFile::saveTargets_data()
     row("otherOwnerAsRoot") << "otherOwner" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
     row("readOnlyAsRoot") << "readOnly" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
     row("setUserIdMode") << "setUserId" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
+    row("setIdsAsOwner") << "setIds" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << true << 0ull;
+    row("fileCapabilities") << "capabilities" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
     row("accessListAsRoot") << "accessList" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
     row("accessListAsOwner") << "accessList" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << true << 0ull;
     row("folderGivesAnAccessList") << "folderAccessList" << QByteArray("shared/list.txt") << none << QByteArray("shared/list.txt") << false << false << 0ull;
