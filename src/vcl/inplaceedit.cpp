@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <algorithm>
+#include <limits>
 
 #include "vcl/grid.h"
 
@@ -12,6 +13,9 @@ InplaceEdit::InplaceEdit(TStringGrid *owner, QWidget *parent) : QLineEdit(parent
 {
     setFrame(false);
     setAutoFillBackground(true);
+    // A cell holds a text of any length; QLineEdit would cut a typed or
+    // pasted one at 32,767 characters.
+    setMaxLength(std::numeric_limits<int>::max());
     // At the top, as the handler writes it, not centred in the row.
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     hide();
