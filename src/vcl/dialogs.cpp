@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStandardPaths>
 
 #include "vcl/application.h"
 #include "vcl/text.h"
@@ -33,6 +34,18 @@ QWidget *boxParent(QWidget *preferred)
     if (QWidget *w = QApplication::activeWindow())
         return w;
     return Application ? Application->MainForm() : nullptr;
+}
+
+// An installed copy's folder (/usr/bin) is not the user's: a folder this
+// process may not write gives way to the user's documents folder (their home
+// when there is none), so a first save does not fail there. A copy run from
+// its build or another writable folder keeps the folder it was given.
+QString startFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isWritable())
+        return folder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 } // namespace
@@ -90,7 +103,7 @@ void TOpenDialog::prepare(QFileDialog &dialog) const
     if (proposed.contains(QLatin1Char('/')))
         dialog.setDirectory(info.path());   // "/" and "C:/" stay roots
     else if (!initialDir.empty())
-        dialog.setDirectory(QDir::fromNativeSeparators(toQt(initialDir)));
+        dialog.setDirectory(startFolder(QDir::fromNativeSeparators(toQt(initialDir))));
     if (!info.fileName().isEmpty())
         dialog.selectFile(info.fileName());
 }
