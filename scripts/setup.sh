@@ -21,7 +21,7 @@ if [[ $mode == --test ]]; then
     # A Wayland compositor and Qt's Wayland platform, for the Wayland test.
     packages+=(weston qt6-wayland)
     # Building the Debian package and checking it and its desktop files.
-    packages+=(dpkg-dev file lintian desktop-file-utils appstream)
+    packages+=(dpkg-dev file lintian man-db desktop-file-utils appstream)
 fi
 
 missing=()
