@@ -17,6 +17,35 @@ namespace vcl {
 
 namespace {
 
+// Qt adds the default extension to every name typed without one, so an
+// existing file without an extension (common on Linux) could not be opened by
+// typing its name. Opening, such a name stays as typed when it is a regular
+// file (or a link to one) and NAME.ext does not exist. No Q_OBJECT: a
+// subclass with a meta-object of its own would not get the system's dialog.
+class FileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override
+    {
+        const QString extension = defaultSuffix();
+        if (acceptMode() == AcceptOpen && !extension.isEmpty()) {
+            const QStringList withExtension = selectedFiles();
+            setDefaultSuffix(QString());
+            // The two differ only where Qt added the extension to a typed
+            // name; a file picked from the list comes back as it is.
+            const QStringList asTyped = selectedFiles();
+            const bool takeAsTyped = withExtension.size() == 1 && asTyped.size() == 1 &&
+                                     asTyped != withExtension && !QFileInfo::exists(withExtension.first()) &&
+                                     QFileInfo(asTyped.first()).isFile();
+            if (!takeAsTyped)
+                setDefaultSuffix(extension);
+        }
+        QFileDialog::accept();
+    }
+};
+
 // The offscreen and minimal platforms have no file dialog of their own, and
 // tests must be able to reach into the dialog's widgets.
 bool nativeDialogsWanted()
@@ -110,7 +139,7 @@ void TOpenDialog::prepare(QFileDialog &dialog) const
 
 bool TOpenDialog::Execute()
 {
-    QFileDialog dialog(boxParent(owner));
+    FileDialog dialog(boxParent(owner));
     prepare(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -31,7 +31,8 @@ public:
     void SetTitle(const std::string &title) { this->title = title; }
     // "desc|pattern|desc|pattern"; patterns within an entry are separated by ';'.
     void SetFilter(const std::string &filter);
-    // Added to a name typed without an extension; "txt", no dot.
+    // Added to a name typed without an extension; "txt", no dot. The open
+    // dialog keeps a typed name that is an existing file when no NAME.txt is.
     void SetDefaultExt(const std::string &ext) { defaultExt = ext; }
     // Where the dialog opens when the proposed name carries no folder; one
     // the user may not write (an installed program's) gives way to their

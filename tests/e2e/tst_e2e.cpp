@@ -549,17 +549,22 @@ private slots:
 
     void loadTakesFirstWordOfTopLeftCell_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("look");
         QTest::addColumn<QString>("word");
-        QTest::newRow("one-line") << QByteArray("Blue ice\r\n") << QStringLiteral("[Blue] ice")
-                                  << QStringLiteral("Blue");
-        QTest::newRow("leading-delimiters-lone-lf")
-            << QByteArray(" Yes! no!\n") << QStringLiteral(" [Yes]! no!") << QStringLiteral("Yes");
+        QTest::newRow("one-line") << QStringLiteral("phrases.txt") << QByteArray("Blue ice\r\n")
+                                  << QStringLiteral("[Blue] ice") << QStringLiteral("Blue");
+        QTest::newRow("leading-delimiters-lone-lf") << QStringLiteral("phrases.txt") << QByteArray(" Yes! no!\n")
+                                                    << QStringLiteral(" [Yes]! no!") << QStringLiteral("Yes");
+        // Typed as it is named: no ".txt" is added to an existing file's name.
+        QTest::newRow("name-without-extension") << QStringLiteral("phrases") << QByteArray("Blue ice\r\n")
+                                                << QStringLiteral("[Blue] ice") << QStringLiteral("Blue");
     }
 
     void loadTakesFirstWordOfTopLeftCell()
     {
+        QFETCH(QString, name);
         QFETCH(QByteArray, file);
         QFETCH(QString, look);
         QFETCH(QString, word);
@@ -567,7 +572,7 @@ private slots:
         GridRead read;
         STEP(expectStartedGrid(read));
 
-        const QString path = desk->folder() + QStringLiteral("/phrases.txt");
+        const QString path = desk->folder() + QLatin1Char('/') + name;
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
         f.close();

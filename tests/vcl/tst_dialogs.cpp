@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include "support/modal.h"
 #include "vcl/dialogs.h"
@@ -317,6 +320,62 @@ private slots:
         const QString expected = QDir::toNativeSeparators(QFileInfo(in(chosen)).absoluteFilePath());
         QCOMPARE(toQt(dialog->FileName()), expected);
         QCOMPARE(dialog->FilterIndex(), 1);
+    }
+
+    void typedNameWithoutExtension_data()
+    {
+        QTest::addColumn<bool>("saving");
+        // Made first: "name/" a folder, "name|" a FIFO, "name->target" a link.
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("typed");    // "@" = the folder shown, typed as a full path
+        QTest::addColumn<QString>("chosen");   // relative to the folder shown
+        const QString words = QStringLiteral("words"), wordsTxt = QStringLiteral("words.txt");
+        QTest::newRow("open_as_typed_exists") << false << QStringList{words} << words << words;
+        QTest::newRow("open_only_with_extension_exists") << false << QStringList{wordsTxt} << words << wordsTxt;
+        QTest::newRow("open_both_exist") << false << QStringList{words, wordsTxt} << words << wordsTxt;
+        QTest::newRow("open_neither_exists") << false << QStringList{} << words << wordsTxt;
+        QTest::newRow("open_name_with_dot") << false << QStringList{"words.list.txt"} << "words.list" << "words.list";
+        // Only a file counts; a folder's full path would open that folder.
+        QTest::newRow("open_folder_named_so") << false << QStringList{"words/"} << words << wordsTxt;
+        QTest::newRow("open_fifo_named_so") << false << QStringList{"words|"} << words << wordsTxt;
+        QTest::newRow("open_link_to_file") << false << QStringList{"american", "words->american"} << words << words;
+        QTest::newRow("open_full_path") << false << QStringList{words} << "@/words" << words;
+        QTest::newRow("open_in_subfolder") << false << QStringList{"dict/", "dict/words"} << "dict/words"
+                                           << "dict/words";
+        QTest::newRow("save_as_typed_exists") << true << QStringList{words} << words << wordsTxt;
+    }
+
+    // What a name typed without an extension opens: the name as typed only
+    // when it is an existing file and no NAME.txt exists; saving always adds
+    // the extension.
+    void typedNameWithoutExtension()
+    {
+        QFETCH(bool, saving);
+        QFETCH(QStringList, present);
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        for (const QString &entry : present) {
+            if (entry.endsWith(u'/')) {
+                QVERIFY(QDir(folder->path()).mkpath(entry));
+            } else if (entry.endsWith(u'|')) {
+#ifdef Q_OS_UNIX
+                QVERIFY(mkfifo(QFile::encodeName(in(entry.chopped(1))).constData(), 0600) == 0);
+#else
+                QSKIP("no FIFOs on this system");
+#endif
+            } else if (const qsizetype arrow = entry.indexOf(QLatin1String("->")); arrow > 0) {
+                QVERIFY(QFile::link(entry.mid(arrow + 2), in(entry.left(arrow))));
+            } else {
+                QFile f(in(entry));
+                QVERIFY(f.open(QIODevice::WriteOnly) && f.write("phrase\r\n") == 8);
+            }
+        }
+        auto dialog = makeDialog(saving);
+        modal::Answer a{modal::typePath(QString(typed).replace(QStringLiteral("@"), folder->path()))};
+        const bool confirmed = dialog->Execute();
+        QVERIFY2(a.ok(), a.why());
+        QVERIFY(confirmed);
+        QCOMPARE(toQt(dialog->FileName()), QDir::toNativeSeparators(in(chosen)));
     }
 
     void typedAbsolutePath_data() { addKinds(); }
