@@ -150,11 +150,11 @@ bool Desktop::startServer()
         return false;
     }
     ::fcntl(fds[1], F_SETFD, 0); // the server's end survives exec
+    const int margin = session == Session::Wayland ? parking : 0;
     server.setProgram(xvfb);
     server.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
-        QStringLiteral("0"), QStringLiteral("%1x%2x24")
-                                            .arg(screenWidth + (session == Session::Wayland ? parking : 0))
-                                            .arg(screenHeight + (session == Session::Wayland ? parking : 0)), QStringLiteral("-dpi"),
+        QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screenWidth + margin).arg(screenHeight + margin),
+        QStringLiteral("-dpi"),
         QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     server.setProcessChannelMode(QProcess::MergedChannels);
     dieWithParent(server);
@@ -212,7 +212,10 @@ bool Desktop::startCompositor()
     QProcessEnvironment env = sessionEnvironment(Session::X11, display, home.path());
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     compositor.setProcessEnvironment(env);
+    // To a file: nothing reads a pipe, and a full one would stall it.
+    const QString log = home.filePath(QStringLiteral("weston.log"));
     compositor.setProcessChannelMode(QProcess::MergedChannels);
+    compositor.setStandardOutputFile(log);
     dieWithParent(compositor);
     compositor.start();
     if (!compositor.waitForStarted(5000)) {
@@ -220,9 +223,12 @@ bool Desktop::startCompositor()
         return false;
     }
     // Ready once its shell has drawn the background.
-    const QString why = poll([this] {
-        if (compositor.state() != QProcess::Running)
-            return QStringLiteral("weston ended: ") + QString::fromLocal8Bit(compositor.readAll());
+    const QString why = poll([&] {
+        if (compositor.state() != QProcess::Running) {
+            QFile output(log);
+            output.open(QIODevice::ReadOnly);
+            return QStringLiteral("weston ended: ") + QString::fromLocal8Bit(output.readAll());
+        }
         const QImage shot = westonScreenshot();
         if (shot.isNull() || shot.pixel(0, 0) != westonBackground)
             return QStringLiteral("weston showed no desktop within 10 s: ") + lastError;
