@@ -7,7 +7,9 @@
 #include <QSessionManager>
 
 #include "vcl/runtime.h"
+#include "vcl/exception.h"
 #include "vcl/text.h"
+#include "vcl/textfile.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -21,7 +23,7 @@ TApplication::TApplication(int &argc, char **argv)
     : qtApp(std::make_unique<QApplication>(argc, argv))
 {
     Application = this;
-    QApplication::setApplicationName(toQt(Title()));
+    QApplication::setApplicationName(fileNameToQt(Title()));
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvel"));
 #ifndef QT_NO_SESSIONMANAGER
     QObject::connect(qtApp.get(), &QGuiApplication::commitDataRequest, qtApp.get(), [this](QSessionManager &manager) {
@@ -113,7 +115,7 @@ void TApplication::ProcessMessages()
 
 std::string TApplication::ExeName() const
 {
-    return fromQt(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
+    return fileNameFromQt(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
 }
 
 std::string titleFromExePath(const std::string &exePath)
@@ -139,18 +141,28 @@ std::string withFullStop(std::string text)
     return text;
 }
 
-void TApplication::ShowErrorText(const std::string &text)
+void TApplication::ShowErrorText(const std::string &text) { showError(toQt(withFullStop(text))); }
+
+void TApplication::ShowException(const std::exception &e)
+{
+    // A file error names the file as the system spells it: shown as the file
+    // dialogs show that name.
+    if (dynamic_cast<const EFileError *>(&e))
+        showError(fileNameToQt(withFullStop(e.what())));
+    else
+        ShowErrorText(e.what());
+}
+
+void TApplication::showError(const QString &text)
 {
     QWidget *owner = QApplication::activeModalWidget();
     if (!owner)
         owner = QApplication::activeWindow();
     if (!owner)
         owner = mainForm;
-    QMessageBox box(QMessageBox::Critical, toQt(Title()), toQt(withFullStop(text)), QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, fileNameToQt(Title()), text, QMessageBox::Ok, owner);
     box.exec();
 }
-
-void TApplication::ShowException(const std::exception &e) { ShowErrorText(e.what()); }
 
 void reportHandlerError(const std::exception &e) noexcept
 {

@@ -35,7 +35,8 @@ public:
     // Handles every waiting event, pending repaints included, then returns.
     void ProcessMessages();
 
-    // Full path of the running executable.
+    // Full path of the running executable, as the file system spells it
+    // (vcl/textfile.h).
     std::string ExeName() const;
     // The executable's file name cut at its first full stop, capitalised.
     std::string Title() const;
@@ -52,6 +53,7 @@ public:
 
 private:
     void setMainForm(TForm *form);
+    void showError(const QString &text);
 
     std::unique_ptr<QApplication> qtApp;
     TForm *mainForm = nullptr;

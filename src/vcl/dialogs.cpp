@@ -12,6 +12,7 @@
 
 #include "vcl/application.h"
 #include "vcl/text.h"
+#include "vcl/textfile.h"
 
 namespace vcl {
 
@@ -127,12 +128,12 @@ void TOpenDialog::prepare(QFileDialog &dialog) const
             dialog.selectNameFilter(nameFilters[filterIndex - 1]);
     }
 
-    const QString proposed = QDir::fromNativeSeparators(toQt(fileName));
+    const QString proposed = QDir::fromNativeSeparators(fileNameToQt(fileName));
     const QFileInfo info(proposed);
     if (proposed.contains(QLatin1Char('/')))
         dialog.setDirectory(info.path());   // "/" and "C:/" stay roots
     else if (!initialDir.empty())
-        dialog.setDirectory(startFolder(QDir::fromNativeSeparators(toQt(initialDir))));
+        dialog.setDirectory(startFolder(QDir::fromNativeSeparators(fileNameToQt(initialDir))));
     if (!info.fileName().isEmpty())
         dialog.selectFile(info.fileName());
 }
@@ -146,7 +147,7 @@ bool TOpenDialog::Execute()
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return false;
-    fileName = fromQt(QDir::toNativeSeparators(QFileInfo(chosen.first()).absoluteFilePath()));
+    fileName = fileNameFromQt(QDir::toNativeSeparators(QFileInfo(chosen.first()).absoluteFilePath()));
     // Qt's own dialog answers with the description shown, native ones with
     // the whole entry.
     const QString selected = dialog.selectedNameFilter();
@@ -182,16 +183,17 @@ protected:
     }
 };
 
-std::string titleFor(TMsgDlgType type)
+QString titleFor(TMsgDlgType type)
 {
     switch (type) {
-    case TMsgDlgType::mtWarning: return "Warning";
-    case TMsgDlgType::mtError: return "Error";
-    case TMsgDlgType::mtInformation: return "Information";
-    case TMsgDlgType::mtConfirmation: return "Confirm";
+    case TMsgDlgType::mtWarning: return QStringLiteral("Warning");
+    case TMsgDlgType::mtError: return QStringLiteral("Error");
+    case TMsgDlgType::mtInformation: return QStringLiteral("Information");
+    case TMsgDlgType::mtConfirmation: return QStringLiteral("Confirm");
     case TMsgDlgType::mtCustom: break;
     }
-    return Application ? Application->Title() : fromQt(QApplication::applicationName());
+    // The program's own file name, as the system spells it.
+    return Application ? fileNameToQt(Application->Title()) : QApplication::applicationName();
 }
 
 QMessageBox::Icon iconFor(TMsgDlgType type)
@@ -233,7 +235,7 @@ int MessageDlg(const std::string &Msg, TMsgDlgType DlgType, TMsgDlgButtons Butto
     if (Buttons.empty())
         Buttons = TMsgDlgBtn::mbOK;
 
-    MessageBox box(iconFor(DlgType), toQt(titleFor(DlgType)), toQt(Msg), QMessageBox::NoButton,
+    MessageBox box(iconFor(DlgType), titleFor(DlgType), toQt(Msg), QMessageBox::NoButton,
                    boxParent(nullptr));
     box.setTextFormat(Qt::PlainText);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)

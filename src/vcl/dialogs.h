@@ -23,6 +23,8 @@ public:
     // has to exist: whoever opens or creates it reports what is wrong.
     bool Execute();
 
+    // File names here are the file system's own (vcl/textfile.h), never
+    // phrase text.
     // Full path of the file last chosen (system separators).
     std::string FileName() const { return fileName; }
     // The name proposed at the next opening; with a folder, that folder is

@@ -13,10 +13,14 @@ public:
     std::string Message() const { return what(); }
 };
 
+// An error that names a file: its message holds the name as the file system
+// spells it, and the system's reason in the system's own words, so the error
+// box shows it as the file dialogs show names, not as phrase text.
+class EFileError : public Exception { using Exception::Exception; };
 // A file that cannot be opened for reading.
-class EFOpenError : public Exception { using Exception::Exception; };
+class EFOpenError : public EFileError { using EFileError::EFileError; };
 // A file that cannot be created (or replaced) for writing.
-class EFCreateError : public Exception { using Exception::Exception; };
+class EFCreateError : public EFileError { using EFileError::EFileError; };
 // A file that was created but could not be written in full.
 class EWriteError : public Exception { using Exception::Exception; };
 // Text larger than a text box takes.

@@ -3,31 +3,15 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
-#include <QThreadPool>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
-
-#include "core/linebreaks.h"
-#include "vcl/exception.h"
 #include "vcl/memoaccessible.h"
 #include "vcl/text.h"
+#include "vcl/textfile.h"
 
 namespace vcl {
 
@@ -70,185 +54,6 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
-// The system's reason as the error texts show it, without a full stop: the
-// error box adds one.
-std::string withoutFullStop(std::string reason)
-{
-    while (!reason.empty() && reason.back() == '.')
-        reason.pop_back();
-    return reason;
-}
-
-std::string systemReason(int error) { return withoutFullStop(std::strerror(error)); }
-
-// Whether this process may write the existing file at path.
-bool mayWrite(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    // With the effective user's rights, as opening the file would use them.
-    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
-#else
-    return QFileInfo(path).isWritable();
-#endif
-}
-
-// Writes text in slices and, where the system allows, hands each slice to
-// the disk as soon as it is in the file: the flush that must precede the
-// rename then waits for the last slice only, instead of the whole list
-// being written first and flushed after. Errors of that early writing show
-// in the flush.
-bool writeAll(QFileDevice &out, std::string_view text)
-{
-    constexpr size_t slice = size_t(4) << 20;
-    for (size_t done = 0; done < text.size();) {
-        const size_t n = std::min(slice, text.size() - done);
-        if (out.write(text.data() + done, qint64(n)) != qint64(n))
-            return false;
-#ifdef Q_OS_LINUX
-        ::sync_file_range(out.handle(), off_t(done), off_t(n), SYNC_FILE_RANGE_WRITE);
-#endif
-        done += n;
-    }
-    return true;
-}
-
-// The new file's bytes on the disk before it takes the old one's place.
-// QSaveFile flushes as well but ignores a failure, and a save whose bytes
-// never reached the disk would then be reported as done.
-bool flushToDisk(QFileDevice &out)
-{
-#if defined(Q_OS_LINUX)
-    const int done = ::fdatasync(out.handle());
-#elif defined(Q_OS_UNIX)
-    const int done = ::fsync(out.handle());
-#else
-    const int done = 0;   // QSaveFile's own flush is all there is
-#endif
-    // A file system that cannot flush says so; that is no failed save.
-    return done == 0 || errno == EINVAL || errno == ENOTSUP;
-}
-
-// The file a save replaces, held open across the rename: the system then
-// frees it (its cached pages and its blocks, tens of milliseconds for a large
-// list) when the last hold goes, which a pool thread does while the user
-// goes on. -1 when there is nothing to hold.
-int holdOldFile(const QFileInfo &target, const QString &finalPath)
-{
-#ifdef Q_OS_UNIX
-    if (target.isFile())
-        return ::open(QFile::encodeName(finalPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-#else
-    Q_UNUSED(target);
-    Q_UNUSED(finalPath);
-#endif
-    return -1;
-}
-
-void letGoOfOldFile(int fd)
-{
-#ifdef Q_OS_UNIX
-    if (fd >= 0)
-        QThreadPool::globalInstance()->start([fd] { ::close(fd); });
-#else
-    Q_UNUSED(fd);
-#endif
-}
-
-// The file's full path as the error texts show it.
-std::string fullPath(const QString &path) { return fromQt(QFileInfo(path).absoluteFilePath()); }
-
-EFOpenError openError(const QString &path, const std::string &reason)
-{
-    return EFOpenError("Cannot open file \"" + fullPath(path) + "\". " + reason);
-}
-
-EFCreateError createError(const QString &path, const std::string &reason)
-{
-    return EFCreateError("Cannot create file \"" + fullPath(path) + "\". " + reason);
-}
-
-EOutOfResources tooLarge() { return EOutOfResources("Text exceeds memo capacity"); }
-
-// One block of bytes: a file's text and what it becomes. Large blocks take
-// 2 MiB pages where the system offers them, so a file of tens of megabytes
-// costs a few dozen page faults instead of thousands.
-class Block {
-public:
-    explicit Block(size_t capacity) : room(capacity)
-    {
-#ifdef Q_OS_LINUX
-        if (capacity >= hugePage) {
-            void *p = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p != MAP_FAILED) {
-                ::madvise(p, capacity, MADV_HUGEPAGE);
-                bytes = static_cast<char *>(p);
-                mapped = true;
-                return;
-            }
-        }
-#endif
-        // new char[n] leaves the pages untouched until written, too.
-        bytes = new char[capacity];
-    }
-    ~Block()
-    {
-#ifdef Q_OS_LINUX
-        if (mapped) {
-            ::munmap(bytes, room);
-            return;
-        }
-#endif
-        delete[] bytes;
-    }
-    Block(const Block &) = delete;
-    Block &operator=(const Block &) = delete;
-
-    char *data() const { return bytes; }
-
-private:
-    static constexpr size_t hugePage = size_t(2) << 20;
-    char *bytes = nullptr;
-    size_t room;
-    bool mapped = false;
-};
-
-// Room for a text of n bytes once each of its bytes may have become two: a
-// lone CR or LF grows into CR LF where it stands.
-size_t roomToGrow(size_t n) { return 2 * n + 2; }
-
-struct FileText {
-    std::unique_ptr<Block> block;
-    size_t size = 0;
-};
-
-// The whole file in one read, into a block with room for its line breaks to
-// grow; a file whose size the system does not know (a pipe, a pseudo-file)
-// is read until its end.
-FileText readAll(QFile &file, size_t expected, size_t capacity)
-{
-    FileText text{std::make_unique<Block>(roomToGrow(expected)), 0};
-    // One byte more than the file holds shows its end without a regrowth.
-    size_t room = expected + 1;
-    for (;;) {
-        if (text.size == room) {
-            if (text.size > capacity)
-                throw tooLarge();
-            room = std::max<size_t>(room * 2, 64 * 1024);
-            auto grown = std::make_unique<Block>(roomToGrow(room));
-            std::memcpy(grown->data(), text.block->data(), text.size);
-            text.block = std::move(grown);
-        }
-        const qint64 n = file.read(text.block->data() + text.size, qint64(room - text.size));
-        if (n < 0)
-            throw Exception("Stream read error");
-        if (n == 0)
-            return text;
-        text.size += size_t(n);
-        if (text.size > capacity)
-            throw tooLarge();
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -284,61 +89,15 @@ void TMemoLines::SetText(std::string_view text) { memo->replaceText(text.data(),
 void TMemoLines::LoadFromFile(const std::string &fileName)
 {
     BusyCursor busy;
-    const QString path = toQt(fileName);
-
-    if (QFileInfo(path).isDir())
-        throw openError(path, systemReason(EISDIR));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw openError(path, withoutFullStop(fromQt(file.errorString())));
-    // Refused before anything is read into memory.
-    const qint64 size = file.size();
-    if (size < 0 || size_t(size) > memo->capacity)
-        throw tooLarge();
-
-    FileText text = readAll(file, size_t(size), memo->capacity);
-    file.close();
-    text.size = quorvel::normaliseLineBreaks(text.block->data(), text.size);
-    if (text.size > memo->capacity)
-        throw tooLarge();
-    memo->replaceText(text.block->data(), text.size);
+    const FileText text = readTextFile(fileName, memo->capacity);
+    memo->replaceText(text.data(), text.size());
 }
 
 void TMemoLines::SaveToFile(const std::string &fileName) const
 {
     BusyCursor busy;
-    const QString path = toQt(fileName);
-    const QFileInfo target(path);
-    if (target.isDir())
-        throw createError(path, systemReason(EISDIR));
-    // The file is replaced by renaming, which a read-only file would not stop:
-    // honour its protection as writing over it would.
-    if (target.exists() && !mayWrite(path))
-        throw createError(path, systemReason(EACCES));
-
-    // A link is followed: the file it points to is replaced, the link stays.
-    const QString finalPath = target.isSymLink() && target.exists() ? target.canonicalFilePath() : path;
-
-    // Written beside the old file and renamed over it only once complete and
-    // flushed to the disk, so neither a failed save nor a power cut just after
-    // one leaves the list half-written. QSaveFile gives the new file the old
-    // one's permissions.
-    QSaveFile out(finalPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        // Qt's text here is the system's reason for the failed creation.
-        throw createError(path, withoutFullStop(fromQt(out.errorString())));
-    }
     // The memo's own bytes, straight from its buffer.
-    const std::string_view text = memo->bytes();
-    if (!writeAll(out, text) || !flushToDisk(out)) {
-        out.cancelWriting();
-        throw EWriteError("Stream write error");
-    }
-    const int old = holdOldFile(target, finalPath);
-    const bool replaced = out.commit();
-    letGoOfOldFile(old);
-    if (!replaced)
-        throw EWriteError("Stream write error");
+    writeTextFile(fileName, memo->bytes());
 }
 
 // ---------------------------------------------------------------------------

@@ -33,12 +33,11 @@ public:
     // differs, never when it is the same; either way undo starts afresh.
     void SetText(std::string_view text);
 
-    // Reads the whole file, turns every line break (CR LF, CR, LF) into CR LF
-    // and ends the text at the first zero byte; then as SetText.
-    // Raises EFOpenError, EOutOfResources; the memo is unchanged after an error.
+    // Reads the whole file as readTextFile (vcl/textfile.h) does, then as
+    // SetText. Raises what readTextFile raises; the memo is unchanged after
+    // an error.
     void LoadFromFile(const std::string &fileName);
-    // Writes the text exactly, replacing the file only once all is written.
-    // Raises EFCreateError, EWriteError; the old file stays whole after an error.
+    // Writes the text exactly, as writeTextFile does; raises what it raises.
     void SaveToFile(const std::string &fileName) const;
 
 private:

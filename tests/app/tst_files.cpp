@@ -7,6 +7,9 @@
 #include <fstream>
 #include <memory>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include "U_Quorvel.h"
 #include "core/textrules.h"
 #include "support/modal.h"
@@ -18,13 +21,13 @@ namespace {
 
 std::string readFile(const QString &path)
 {
-    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void writeFile(const QString &path, const std::string &bytes)
 {
-    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+    std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary) << bytes;
 }
 
 const modal::Step question = modal::inspect([](QWidget *w) -> QString {
@@ -61,7 +64,7 @@ class Files : public QObject {
     std::unique_ptr<TForm1> form;
     QTemporaryDir dir;
 
-    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
     std::string listText() const { return form->FillWordsMemo->Lines()->Text(); }
 
     void edit()
@@ -267,6 +270,100 @@ private slots:
         QVERIFY2(reply.ok(), reply.why());
         QVERIFY(form->isVisible());
         QVERIFY(form->Modified());
+    }
+
+    // A name beyond ISO 8859-1 is the file's own name all the way: saved,
+    // proposed, loaded back, and shown so in an error box.
+    void namesBeyondLatin1SaveAndLoad()
+    {
+        edit();
+        const std::string edited = listText();
+        const QString target = path("日本語-save.txt");
+        {
+            modal::Answer reply{modal::typePath(target)};
+            QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QVERIFY(!form->Modified());
+        // Exactly that name, and no other written in its place.
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).contains(target.section(u'/', -1)));
+        QVERIFY(!QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').contains(u'?'));
+        QCOMPARE(readFile(target), edited);
+
+        writeFile(target, "Список фраз\r\n");
+        {
+            modal::Answer reply{modal::typePath(target)};
+            QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QCOMPARE(listText(), std::string("Список фраз\r\n"));
+        QCOMPARE(form->SaveDialog1->FileName(), QFile::encodeName(target).toStdString());
+
+        const QString missing = path("Нет такого.txt");
+        modal::SeenBox shown;
+        modal::Answer reply{modal::typePath(missing), modal::readMessageBox(shown), modal::pressKey(Qt::Key_Return)};
+        QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+        QVERIFY2(reply.ok(), reply.why());
+        QCOMPARE(shown.text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(missing));
+    }
+
+    // A pipe is no list file: refused both ways, nothing waits, nothing changes.
+    void aPipeIsRefusedBothWays()
+    {
+        // With an extension: the dialog would add one to a bare name.
+        const QString pipe = path("pipe.txt");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        edit();
+        const std::string edited = listText();
+        {
+            modal::SeenBox shown;
+            modal::Answer reply{modal::typePath(pipe), modal::readMessageBox(shown), modal::pressKey(Qt::Key_Return)};
+            QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
+            QVERIFY2(reply.ok(), reply.why());
+            QCOMPARE(shown.text, QStringLiteral("Cannot create file \"%1\". Is a named pipe.").arg(pipe));
+        }
+        QVERIFY(form->Modified());
+        {
+            modal::SeenBox shown;
+            modal::Answer reply{question, modal::pressButton("&No"), modal::typePath(pipe), modal::readMessageBox(shown),
+                                modal::pressKey(Qt::Key_Return)};
+            QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+            QVERIFY2(reply.ok(), reply.why());
+            QCOMPARE(shown.text, QStringLiteral("Cannot open file \"%1\". Is a named pipe.").arg(pipe));
+        }
+        QCOMPARE(listText(), edited);
+        struct stat info {};
+        QVERIFY(::stat(QFile::encodeName(pipe).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+    }
+
+    // Past the file-size limit a save fails as any other: the program is
+    // not ended by the system's signal, the old file and the edits stay.
+    void saveBeyondTheFileSizeLimitFails()
+    {
+        const QString target = path("list.txt");
+        writeFile(target, "old list\r\n");
+        std::string large;
+        while (large.size() < 64 * 1024)
+            large += "a phrase of a large list\r\n";
+        form->FillWordsMemo->Lines()->SetText(large);
+        QVERIFY(form->Modified());
+
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit lowered = saved;
+        lowered.rlim_cur = 1000;
+        modal::SeenBox shown;
+        {
+            modal::Answer reply{modal::typePath(target), modal::readMessageBox(shown), modal::pressKey(Qt::Key_Return)};
+            setrlimit(RLIMIT_FSIZE, &lowered);
+            QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
+            setrlimit(RLIMIT_FSIZE, &saved);
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QCOMPARE(shown.text, QStringLiteral("Stream write error."));
+        QVERIFY(form->Modified());
+        QCOMPARE(readFile(target), std::string("old list\r\n"));
+        QCOMPARE(listText(), large);
     }
 
     // Logging off or shutting down with unsaved edits asks as a close does.

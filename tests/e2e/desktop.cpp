@@ -8,6 +8,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <vector>
 
 #ifndef QUORVEL_EXE
 #error "QUORVEL_EXE must name the built program"
@@ -465,10 +467,77 @@ bool Desktop::movePointer(QPoint p)
     return tool({toolPath("xdotool"), QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
 }
 
+// Characters beyond the keyboard's map get spare keys of their own, once,
+// and are pressed by their keysym. xdotool's "type" would remap a spare key
+// for each in turn and put it back at once: a program slow to read the new
+// map then reads the old one and loses the character.
+bool Desktop::mapCharacters(const QString &text)
+{
+    QList<uint> missing;
+    for (const uint c : text.toUcs4())
+        if (c >= 0x80 && !missing.contains(c) && !mapped.contains(c))
+            missing << c;
+    if (missing.isEmpty())
+        return true;
+    xcb_connection_t *c = xcb_connect(display.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t *map = xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, setup->min_keycode, uint8_t(count)), nullptr);
+    bool done = map != nullptr;
+    if (map) {
+        const int perKey = map->keysyms_per_keycode;
+        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map);
+        int next = 0;
+        for (const uint ch : missing) {
+            while (next < count && std::any_of(syms + next * perKey, syms + (next + 1) * perKey, [](xcb_keysym_t k) { return k != 0; }))
+                ++next;
+            if (next == count) {
+                done = false;
+                break;
+            }
+            std::vector<xcb_keysym_t> keysyms(size_t(perKey), 0);
+            // Unicode keysyms; Latin-1 has its own.
+            keysyms[0] = keysyms[1] = ch < 0x100 ? ch : 0x01000000 | ch;
+            xcb_change_keyboard_mapping(c, 1, xcb_keycode_t(setup->min_keycode + next), uint8_t(perKey), keysyms.data());
+            mapped << ch;
+            ++next;
+        }
+        free(map);
+    }
+    xcb_flush(c);
+    xcb_disconnect(c);
+    // Time for the program to read the new map, once per character.
+    QThread::msleep(1000);
+    return done;
+}
+
 bool Desktop::type(const QString &text)
 {
-    return tool({toolPath("xdotool"), QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("8"), text},
-        nullptr, 30000);
+    if (!mapCharacters(text))
+        return false;
+    const auto typed = [this](const QString &ascii) {
+        return ascii.isEmpty()
+            || tool({toolPath("xdotool"), QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("8"), ascii},
+                nullptr, 30000);
+    };
+    QString ascii;
+    for (const uint c : text.toUcs4()) {
+        if (c < 0x80) {
+            ascii += QChar(c);
+            continue;
+        }
+        if (!typed(ascii))
+            return false;
+        ascii.clear();
+        if (!tool({toolPath("xdotool"), QStringLiteral("key"), QStringLiteral("U%1").arg(c, 4, 16, QLatin1Char('0'))}))
+            return false;
+    }
+    return typed(ascii);
 }
 
 bool Desktop::key(const QString &keys) { return tool({toolPath("xdotool"), QStringLiteral("key"), keys}); }

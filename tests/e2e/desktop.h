@@ -90,6 +90,8 @@ private:
     bool startCompositor();
     QImage westonScreenshot();
     QList<Window> windowsOnScreen();
+    bool mapCharacters(const QString &text);
+    QList<uint> mapped;   // characters given a spare key of their own
     bool startProgram();
     bool tool(const QStringList &command, QByteArray *output = nullptr, int timeoutMs = 10000);
     void stop(QProcess &p);

@@ -3,6 +3,7 @@
 // dialogs are found from the window's layout and read from screenshots.
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryFile>
@@ -630,6 +631,36 @@ private slots:
         CHECK(desk->click(centreOf(saveRect)), QStringLiteral("cannot click the save button"));
         STEP(chooseFile(QStringLiteral("Save Phrase list"), path));
         STEP(expectFile(path, defaultListFile));
+    }
+
+    // A name beyond ISO 8859-1, typed into the real dialogs: the file of
+    // exactly that name is written, and loaded back.
+    void nonLatin1NameSavesAndLoads()
+    {
+        STEP(launch());
+        GridRead read;
+        STEP(expectStartedGrid(read));
+        const QString path = desk->folder() + QStringLiteral("/Список 日本語.txt");
+        CHECK(desk->click(centreOf(saveRect)), QStringLiteral("cannot click the save button"));
+        STEP(chooseFile(QStringLiteral("Save Phrase list"), path));
+        // That name and no other in its place.
+        const QString why = Desktop::poll([&] {
+            const QStringList written = QDir(desk->folder()).entryList(QDir::Files);
+            return written == QStringList{path.section(u'/', -1)}
+                ? QString()
+                : QStringLiteral("the folder holds [%1] instead of %2").arg(written.join(u','), path.section(u'/', -1));
+        });
+        if (!why.isEmpty())
+            return fail(why);
+        STEP(expectFile(path, defaultListFile));
+
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("Blue ice\r\n") == 10);
+        f.close();
+        CHECK(desk->click(centreOf(loadRect)), QStringLiteral("cannot click the load button"));
+        STEP(chooseFile(QStringLiteral("Load Plrase list"), path));
+        CHECK(desk->focus(main), QStringLiteral("the window cannot take the focus back"));
+        STEP(expectWordBox(QStringLiteral("Blue")));
     }
 
     void closeWithoutEditsAsksNothing()

@@ -17,6 +17,7 @@
 #include "support/modal.h"
 #include "vcl/dialogs.h"
 #include "vcl/text.h"
+#include "vcl/textfile.h"
 
 Q_DECLARE_METATYPE(modal::Step)
 Q_DECLARE_METATYPE(vcl::TMsgDlgType)
@@ -320,6 +321,36 @@ private slots:
         const QString expected = QDir::toNativeSeparators(QFileInfo(in(chosen)).absoluteFilePath());
         QCOMPARE(toQt(dialog->FileName()), expected);
         QCOMPARE(dialog->FilterIndex(), 1);
+    }
+
+    // Folder and file names are the file system's bytes both ways: the
+    // initial folder, the name proposed and the name chosen.
+    void namesAreTheFileSystemsOwn_data() { addKinds(); }
+
+    void namesAreTheFileSystemsOwn()
+    {
+        QFETCH(bool, saving);
+        const QString start = in(QStringLiteral("Папка 日本"));
+        QVERIFY(QDir().mkpath(start));
+        auto dialog = makeDialog(saving);
+        dialog->SetInitialDir(fileNameFromQt(start));
+        dialog->SetFileName(fileNameFromQt(QStringLiteral("Список.txt")));
+        QString shownFolder, proposed;
+        modal::Answer a{modal::inspect([&](QWidget *w) -> QString {
+                            QFileDialog *d = nullptr;
+                            if (QString e = modal::needFileDialog(w, d); !e.isEmpty())
+                                return e;
+                            shownFolder = d->directory().absolutePath();
+                            proposed = modal::fileNameEdit(d)->text();
+                            return {};
+                        }),
+                        modal::typePath(QStringLiteral("list \U0001F600.txt"))};
+        const bool confirmed = dialog->Execute();
+        QVERIFY2(a.ok(), a.why());
+        QVERIFY(confirmed);
+        QCOMPARE(shownFolder, start);
+        QCOMPARE(proposed, QStringLiteral("Список.txt"));
+        QCOMPARE(dialog->FileName(), QFile::encodeName(start + QStringLiteral("/list \U0001F600.txt")).toStdString());
     }
 
     void typedNameWithoutExtension_data()

@@ -18,7 +18,7 @@
 
 #include "support/modal.h"
 #include "vcl/dialogs.h"
-#include "vcl/text.h"
+#include "vcl/textfile.h"
 
 Q_DECLARE_METATYPE(std::string)
 
@@ -57,7 +57,7 @@ class Test : public QObject {
     static QString shownFolder(bool saving, const QString &initialDir)
     {
         std::unique_ptr<TOpenDialog> dialog(saving ? new TSaveDialog(nullptr) : new TOpenDialog(nullptr));
-        dialog->SetInitialDir(fromQt(QDir::toNativeSeparators(initialDir)));
+        dialog->SetInitialDir(fileNameFromQt(QDir::toNativeSeparators(initialDir)));
         QString shown;
         modal::Answer a{modal::inspect([&](QWidget *w) -> QString {
                             QFileDialog *d = nullptr;

@@ -1,0 +1,653 @@
+// Whole text files through the file unit, without a widget: every kind of
+// save target and load source, and what each leaves on the disk.
+#include <QtTest>
+
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "vcl/exception.h"
+#include "vcl/textfile.h"
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+
+QByteArray bytes(const std::string &s) { return QByteArray(s.data(), qsizetype(s.size())); }
+std::string str(const QByteArray &b) { return std::string(b.constData(), size_t(b.size())); }
+
+// Files by their exact name bytes, past Qt's decoding.
+void writeRaw(const std::string &path, const std::string &content, mode_t mode = 0644)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    QVERIFY2(fd >= 0, path.c_str());
+    QCOMPARE(::write(fd, content.data(), content.size()), ssize_t(content.size()));
+    ::close(fd);
+    QCOMPARE(::chmod(path.c_str(), mode), 0);
+}
+
+std::string readRaw(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return "<unreadable>";
+    std::string text;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    ::close(fd);
+    return text;
+}
+
+std::string numberedList(size_t atLeast)
+{
+    std::string text;
+    for (int i = 0; text.size() < atLeast; ++i)
+        text += "phrase number " + std::to_string(i) + " of a long list\r\n";
+    return text;
+}
+
+// What the error says, or "" when nothing was raised.
+template <typename Error>
+std::string raised(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const Error &e) {
+        return e.Message();
+    }
+    return "";
+}
+
+// The rights of an ordinary user while this lives, so that a file or folder
+// without write permission refuses although the tests run as root.
+class Unprivileged {
+public:
+    explicit Unprivileged(bool wanted)
+    {
+        if (wanted && geteuid() == 0)
+            dropped = setegid(nobody) == 0 && seteuid(nobody) == 0;
+    }
+    ~Unprivileged()
+    {
+        if (dropped) {
+            (void)seteuid(0);
+            (void)setegid(0);
+        }
+    }
+
+private:
+    bool dropped = false;
+};
+
+// Every file the process writes is cut at `limit` bytes while this lives.
+// The signal the system sends then is left as it is: the unit must not die
+// of it.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        if (limit == 0)
+            return;
+        rlimit lowered = saved;
+        lowered.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
+
+private:
+    rlimit saved{};
+};
+
+// One entry of a folder as lstat sees it, with a regular file's bytes.
+struct Entry {
+    mode_t mode = 0;
+    ino_t inode = 0;
+    nlink_t links = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string content;   // regular files only
+    std::string linkTo;    // symbolic links only
+
+    bool operator==(const Entry &) const = default;
+};
+
+// Every entry below a folder, hidden ones included, by relative name bytes.
+void listInto(const std::string &root, const std::string &sub, std::map<std::string, Entry> &all)
+{
+    DIR *d = ::opendir((root + sub).c_str());
+    if (!d)
+        return;
+    while (dirent *e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string rel = sub + name;
+        struct stat st {};
+        if (::lstat((root + rel).c_str(), &st) != 0)
+            continue;
+        Entry entry{st.st_mode, st.st_ino, st.st_nlink, st.st_uid, st.st_gid, {}, {}};
+        if (S_ISREG(st.st_mode))
+            entry.content = readRaw(root + rel);
+        if (S_ISLNK(st.st_mode)) {
+            char to[4096];
+            const ssize_t n = ::readlink((root + rel).c_str(), to, sizeof to);
+            entry.linkTo.assign(to, size_t(std::max<ssize_t>(n, 0)));
+        }
+        all[rel] = entry;
+        if (S_ISDIR(st.st_mode))
+            listInto(root, rel + "/", all);
+    }
+    ::closedir(d);
+}
+
+std::map<std::string, Entry> snapshot(const std::string &root)
+{
+    std::map<std::string, Entry> all;
+    listInto(root, "/", all);
+    return all;
+}
+
+QByteArray describe(const std::map<std::string, Entry> &all)
+{
+    QByteArray d;
+    for (const auto &[name, e] : all)
+        d += QByteArray(name.c_str()) + QByteArray(" mode ") + QByteArray::number(e.mode, 8) + " inode "
+             + QByteArray::number(qulonglong(e.inode)) + " links " + QByteArray::number(qulonglong(e.links))
+             + " owner " + QByteArray::number(e.uid) + ":" + QByteArray::number(e.gid) + " bytes "
+             + QByteArray::number(qulonglong(e.content.size())) + "\n";
+    return d;
+}
+
+bool root() { return geteuid() == 0; }
+
+mode_t currentUmask()
+{
+    const mode_t m = ::umask(022);
+    ::umask(m);
+    return m;
+}
+
+} // namespace
+
+class TestTextFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void lineBreaksRoundTrip_data();
+    void lineBreaksRoundTrip();
+    void saveTargets_data();
+    void saveTargets();
+    void loadSources_data();
+    void loadSources();
+    void failedReplaceLeavesTheOldFileWhole_data();
+    void failedReplaceLeavesTheOldFileWhole();
+    void saveReplacesALargeListAndLetsGoOfTheOld();
+    void namesGoBetweenQtAndTheFileSystemUnchanged_data();
+    void namesGoBetweenQtAndTheFileSystemUnchanged();
+
+private:
+    // The name bytes of something inside the temporary folder.
+    std::string at(const QByteArray &name) const { return folder + "/" + str(name); }
+    void make(const QString &setup);
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::string folder;
+    std::string oldText;
+    int socketFd = -1;
+    std::string immutable;
+    const char *skipped = nullptr;   // why make() could not build its row
+};
+
+void TestTextFile::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    folder = str(QFile::encodeName(dir->path()));
+    // Open to everyone: only the parts a row locks refuse an ordinary user.
+    QCOMPARE(::chmod(folder.c_str(), 0777), 0);
+    oldText = "old list\r\nsecond line\r\n";
+    skipped = nullptr;
+}
+
+void TestTextFile::cleanup()
+{
+    if (socketFd >= 0)
+        ::close(socketFd);
+    socketFd = -1;
+    if (!immutable.empty()) {
+        const int fd = ::open(immutable.c_str(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            ::close(fd);
+        immutable.clear();
+    }
+    ::chmod(at("locked").c_str(), 0755);
+    // Qt cannot remove a name it cannot decode.
+    ::unlink(at("caf\xE9.txt").c_str());
+    dir.reset();
+}
+
+// Builds what a row names, inside the temporary folder only.
+void TestTextFile::make(const QString &setup)
+{
+    const auto link = [this](const char *to, const char *name) { QCOMPARE(::symlink(to, at(name).c_str()), 0); };
+    const auto needRoot = [this] {
+        if (!root())
+            skipped = "needs root: device nodes, other owners";
+        return root();
+    };
+    if (setup == "none")
+        return;
+    if (setup == "regular") {
+        writeRaw(at("list.txt"), oldText, 0640);
+    } else if (setup == "symlink") {
+        writeRaw(at("target.txt"), oldText, 0640);
+        link("target.txt", "link.txt");
+    } else if (setup == "danglingLink") {
+        link("created.txt", "link.txt");
+    } else if (setup == "linkLoop") {
+        link("b", "a");
+        link("a", "b");
+    } else if (setup == "fifo" || setup == "linkToFifo") {
+        QCOMPARE(::mkfifo(at("pipe").c_str(), 0666), 0);
+        link("pipe", "link");
+    } else if (setup == "charDevice" || setup == "linkToCharDevice") {
+        if (!needRoot())
+            return;
+        // A copy of the zero device's node: endless to read, were it opened.
+        QCOMPARE(::mknod(at("zero").c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
+        link("zero", "link");
+    } else if (setup == "socket") {
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = at("socket");
+        QVERIFY(path.size() < sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    } else if (setup == "folder") {
+        QCOMPARE(::mkdir(at("folder").c_str(), 0755), 0);
+    } else if (setup == "hardLink") {
+        writeRaw(at("list.txt"), oldText, 0640);
+        QCOMPARE(::link(at("list.txt").c_str(), at("other name.txt").c_str()), 0);
+    } else if (setup == "otherOwner") {
+        if (!needRoot())
+            return;
+        writeRaw(at("list.txt"), oldText, 0600);
+        QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
+    } else if (setup == "setUserId") {
+        if (!needRoot())
+            return;
+        writeRaw(at("list.txt"), oldText, 0644);
+        QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
+        QCOMPARE(::chmod(at("list.txt").c_str(), 04751), 0);
+    } else if (setup == "readOnly") {
+        if (!needRoot())
+            return;
+        writeRaw(at("list.txt"), oldText, 0444);
+        QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
+    } else if (setup == "rootsFile") {
+        if (!needRoot())
+            return;
+        writeRaw(at("list.txt"), oldText, 0666);
+    } else if (setup == "rootsGroup") {
+        if (!needRoot())
+            return;
+        writeRaw(at("list.txt"), oldText, 0664);
+        QCOMPARE(::chown(at("list.txt").c_str(), nobody, 0), 0);
+    } else if (setup == "rootsProtectedFile") {
+        if (!needRoot())
+            return;
+        writeRaw(at("list.txt"), oldText, 0600);
+    } else if (setup == "lockedFolder" || setup == "lockedFolderProtectedFile") {
+        if (!needRoot())
+            return;
+        QCOMPARE(::mkdir(at("locked").c_str(), 0755), 0);
+        writeRaw(at("locked/list.txt"), oldText, setup == "lockedFolder" ? 0666 : 0644);
+        QCOMPARE(::chmod(at("locked").c_str(), 0555), 0);
+    } else if (setup == "immutable") {
+        if (!needRoot())
+            return;
+        writeRaw(at("list.txt"), oldText, 0644);
+        const int fd = ::open(at("list.txt").c_str(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+                         && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        ::close(fd);
+        if (!set)
+            skipped = "the temporary folder's file system has no immutable files";
+        immutable = at("list.txt");
+    } else if (setup.startsWith("named:")) {
+        writeRaw(at(QFile::encodeName(setup.mid(6))), oldText, 0640);
+    } else if (setup == "notUtf8") {
+        writeRaw(at("caf\xE9.txt"), oldText, 0640);
+    } else if (setup == "pseudoFile") {
+        // A kernel file that says it is empty; read, never written.
+        link("/proc/self/comm", "comm");
+    } else {
+        QFAIL(qPrintable("unknown set-up " + setup));
+    }
+}
+
+void TestTextFile::lineBreaksRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("text");
+
+    std::string all, allNormalised;
+    for (int b = 1; b <= 255; ++b) {
+        all += char(b);
+        allNormalised += b == '\n' || b == '\r' ? std::string("\r\n") : std::string(1, char(b));
+    }
+    const std::string longLine(5000, 'x');
+    QTest::newRow("crLf") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("loneLf") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("loneCr") << QByteArray("a\rb\r") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("mixed") << QByteArray("a\r\nb\nc\r\nd\re\n\rf") << QByteArray("a\r\nb\r\nc\r\nd\r\ne\r\n\r\nf");
+    QTest::newRow("crBeforeCrLf") << QByteArray("a\r\r\nb") << QByteArray("a\r\n\r\nb");
+    QTest::newRow("noFinalBreak") << QByteArray("one\r\ntwo") << QByteArray("one\r\ntwo");
+    QTest::newRow("emptyFile") << QByteArray() << QByteArray();
+    QTest::newRow("allByteValues") << bytes(all) << bytes(allNormalised);
+    QTest::newRow("zeroByteEndsText") << QByteArray("ab\r\ncd\0ef\r\n", 11) << QByteArray("ab\r\ncd");
+    QTest::newRow("zeroByteFirst") << QByteArray("\0abc", 4) << QByteArray();
+    QTest::newRow("lineOver4096") << bytes(longLine + "\nshort") << bytes(longLine + "\r\nshort");
+    // Past the 2 MiB at which the text takes huge pages, and past a slice.
+    const std::string large = numberedList(5 << 20);
+    QTest::newRow("large") << bytes(large) << bytes(large);
+}
+
+void TestTextFile::lineBreaksRoundTrip()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, text);
+    writeRaw(at("in.txt"), str(file));
+    const vcl::FileText read = vcl::readTextFile(at("in.txt"), size_t(128) << 20);
+    QVERIFY(bytes(std::string(read.view())) == text);
+    // Written byte for byte.
+    vcl::writeTextFile(at("out.txt"), read.view());
+    QVERIFY(bytes(readRaw(at("out.txt"))) == text);
+}
+
+void TestTextFile::saveTargets_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QByteArray>("name");     // what the save is given
+    QTest::addColumn<QByteArray>("reason");   // "" when the save goes through
+    QTest::addColumn<QByteArray>("file");     // what it writes, past any links
+    QTest::addColumn<bool>("inPlace");        // the old file's own inode written
+    QTest::addColumn<bool>("asUser");
+    QTest::addColumn<qulonglong>("sizeLimit");
+
+    const QByteArray none;
+    const auto row = [](const char *tag) -> QTestData & { return QTest::newRow(tag); };
+    // Replaced by a new file, everything about the old one kept.
+    row("regularFile") << "regular" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
+    row("newFile") << "none" << QByteArray("new.txt") << none << QByteArray("new.txt") << false << false << 0ull;
+    row("symlinkToRegular") << "symlink" << QByteArray("link.txt") << none << QByteArray("target.txt") << false << false << 0ull;
+    row("danglingSymlink") << "danglingLink" << QByteArray("link.txt") << none << QByteArray("created.txt") << false << false << 0ull;
+    row("otherOwnerAsRoot") << "otherOwner" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
+    row("readOnlyAsRoot") << "readOnly" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
+    row("setUserIdMode") << "setUserId" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
+
+    // Written in place: every name of it, its owner or its folder demand it.
+    row("hardLinked") << "hardLink" << QByteArray("list.txt") << none << QByteArray("list.txt") << true << false << 0ull;
+    row("ownerNotOursAsUser") << "rootsFile" << QByteArray("list.txt") << none << QByteArray("list.txt") << true << true << 0ull;
+    row("groupNotOursAsUser") << "rootsGroup" << QByteArray("list.txt") << none << QByteArray("list.txt") << true << true << 0ull;
+    row("folderTakesNoNewFile") << "lockedFolder" << QByteArray("locked/list.txt") << none << QByteArray("locked/list.txt") << true << true << 0ull;
+
+    // Names in the file system's own bytes.
+    const QString cyrillic = QStringLiteral("Список фраз.txt");
+    const QString cjk = QStringLiteral("日本語-save.txt");
+    const QString emoji = QStringLiteral("list \U0001F600.txt");
+    row("cyrillicName") << "none" << QFile::encodeName(cyrillic) << none << QFile::encodeName(cyrillic) << false << false << 0ull;
+    row("cjkName") << "none" << QFile::encodeName(cjk) << none << QFile::encodeName(cjk) << false << false << 0ull;
+    row("emojiNameExisting") << "named:" + emoji << QFile::encodeName(emoji) << none << QFile::encodeName(emoji) << false << false << 0ull;
+    row("notUtf8Name") << "none" << QByteArray("caf\xE9.txt") << none << QByteArray("caf\xE9.txt") << false << false << 0ull;
+    row("notUtf8NameExisting") << "notUtf8" << QByteArray("caf\xE9.txt") << none << QByteArray("caf\xE9.txt") << false << false << 0ull;
+
+    // Refused before anything is written.
+    const QByteArray pipe("Is a named pipe"), device("Is a character device");
+    row("fifo") << "fifo" << QByteArray("pipe") << pipe << none << false << false << 0ull;
+    row("symlinkToFifo") << "linkToFifo" << QByteArray("link") << pipe << none << false << false << 0ull;
+    row("charDevice") << "charDevice" << QByteArray("zero") << device << none << false << false << 0ull;
+    row("symlinkToCharDevice") << "linkToCharDevice" << QByteArray("link") << device << none << false << false << 0ull;
+    row("socket") << "socket" << QByteArray("socket") << QByteArray("Is a socket") << none << false << false << 0ull;
+    row("folder") << "folder" << QByteArray("folder") << QByteArray("Is a directory") << none << false << false << 0ull;
+    row("symlinkLoop") << "linkLoop" << QByteArray("a") << QByteArray("Too many levels of symbolic links") << none << false << false << 0ull;
+    row("missingFolder") << "none" << QByteArray("nofolder/list.txt") << QByteArray("No such file or directory") << none << false << false << 0ull;
+    row("immutableFile") << "immutable" << QByteArray("list.txt") << QByteArray("Operation not permitted") << none << false << false << 0ull;
+    const QByteArray denied("Permission denied");
+    row("readOnlyAsUser") << "readOnly" << QByteArray("list.txt") << denied << none << false << true << 0ull;
+    row("othersProtectedFileAsUser") << "rootsProtectedFile" << QByteArray("list.txt") << denied << none << false << true << 0ull;
+    row("lockedFolderNewFileAsUser") << "lockedFolder" << QByteArray("locked/new.txt") << denied << none << false << true << 0ull;
+    row("lockedFolderProtectedFileAsUser") << "lockedFolderProtectedFile" << QByteArray("locked/list.txt") << denied << none << false << true << 0ull;
+    // What a dialog gives for bytes Qt could not decode: the file it spells
+    // would not be the one chosen.
+    row("undecodedName") << "notUtf8" << QByteArray("caf\xEF\xBF\xBD.txt") << QByteArray("Invalid or incomplete multibyte or wide character") << none << false << false << 0ull;
+
+    // Past the file-size limit: a failed write, the old file whole.
+    const QByteArray writeFails("write");
+    row("sizeLimitReplacing") << "regular" << QByteArray("list.txt") << writeFails << none << false << false << 1000ull;
+    row("sizeLimitNewFile") << "none" << QByteArray("new.txt") << writeFails << none << false << false << 1000ull;
+    row("sizeLimitInPlace") << "hardLink" << QByteArray("list.txt") << writeFails << none << false << false << 1000ull;
+}
+
+void TestTextFile::saveTargets()
+{
+    QFETCH(QString, setup);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, reason);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, inPlace);
+    QFETCH(bool, asUser);
+    QFETCH(qulonglong, sizeLimit);
+    if (asUser && !root())
+        QSKIP("needs root to act as another user");
+    make(setup);
+    if (skipped)
+        QSKIP(skipped);
+    if (QTest::currentTestFailed())
+        return;
+    const std::string text = numberedList(64 * 1024);
+    const auto before = snapshot(folder);
+
+    std::string message;
+    {
+        Unprivileged user(asUser);
+        FileSizeLimit limit{rlim_t(sizeLimit)};
+        message = raised<vcl::Exception>([&] { vcl::writeTextFile(at(name), text); });
+    }
+    const auto after = snapshot(folder);
+
+    if (!reason.isEmpty()) {
+        const QByteArray expected = reason == "write"
+            ? QByteArray("Stream write error")
+            : "Cannot create file \"" + bytes(at(name)) + "\". " + reason;
+        QCOMPARE(bytes(message), expected);
+        // Nothing on the disk changed: no entry, kind, inode, owner, mode or byte.
+        QVERIFY2(after == before, describe(after) + "\nbefore:\n" + describe(before));
+        return;
+    }
+    QCOMPARE(bytes(message), QByteArray());
+    const std::string written = "/" + str(file);
+    QVERIFY2(after.count(written), describe(after));
+    const Entry &now = after.at(written);
+    QVERIFY(S_ISREG(now.mode));
+    QVERIFY(now.content == text);
+    if (before.count(written)) {
+        const Entry &was = before.at(written);
+        QCOMPARE(now.mode, was.mode);   // kind and every permission bit
+        QCOMPARE(now.uid, was.uid);
+        QCOMPARE(now.gid, was.gid);
+        QCOMPARE(now.links, was.links);
+        QCOMPARE(now.inode == was.inode, inPlace);
+    } else {
+        QCOMPARE(now.mode, S_IFREG | (0666 & ~currentUmask()));
+    }
+    // Everything else as it was (a hard link sees the new text), nothing left beside it.
+    for (const auto &[entry, was] : before) {
+        QVERIFY2(after.count(entry), entry.c_str());
+        if (entry == written)
+            continue;
+        Entry expected = was;
+        if (before.count(written) && S_ISREG(was.mode) && was.inode == before.at(written).inode)
+            expected = now;
+        QVERIFY2(after.at(entry) == expected, entry.c_str());
+    }
+    QCOMPARE(after.size(), before.size() + (before.count(written) ? 0 : 1));
+}
+
+void TestTextFile::loadSources_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("reason");   // "" when the load goes through
+    QTest::addColumn<bool>("asUser");
+
+    const QByteArray none;
+    const auto row = [](const char *tag) -> QTestData & { return QTest::newRow(tag); };
+    row("regularFile") << "regular" << QByteArray("list.txt") << none << false;
+    row("symlinkToRegular") << "symlink" << QByteArray("link.txt") << none << false;
+    row("kernelFileOfSizeZero") << "pseudoFile" << QByteArray("comm") << none << false;
+    const QString cyrillic = QStringLiteral("Список фраз.txt");
+    const QString cjk = QStringLiteral("日本語-save.txt");
+    const QString emoji = QStringLiteral("list \U0001F600.txt");
+    row("cyrillicName") << "named:" + cyrillic << QFile::encodeName(cyrillic) << none << false;
+    row("cjkName") << "named:" + cjk << QFile::encodeName(cjk) << none << false;
+    row("emojiName") << "named:" + emoji << QFile::encodeName(emoji) << none << false;
+    row("notUtf8Name") << "notUtf8" << QByteArray("caf\xE9.txt") << none << false;
+
+    // Refused before they are opened: none of these may keep the load waiting.
+    const QByteArray pipe("Is a named pipe"), device("Is a character device");
+    row("fifo") << "fifo" << QByteArray("pipe") << pipe << false;
+    row("symlinkToFifo") << "linkToFifo" << QByteArray("link") << pipe << false;
+    row("charDevice") << "charDevice" << QByteArray("zero") << device << false;
+    row("symlinkToCharDevice") << "linkToCharDevice" << QByteArray("link") << device << false;
+    row("socket") << "socket" << QByteArray("socket") << QByteArray("Is a socket") << false;
+    row("folder") << "folder" << QByteArray("folder") << QByteArray("Is a directory") << false;
+    row("missing") << "none" << QByteArray("missing.txt") << QByteArray("No such file or directory") << false;
+    row("danglingSymlink") << "danglingLink" << QByteArray("link.txt") << QByteArray("No such file or directory") << false;
+    row("symlinkLoop") << "linkLoop" << QByteArray("a") << QByteArray("Too many levels of symbolic links") << false;
+    row("unreadableAsUser") << "rootsProtectedFile" << QByteArray("list.txt") << QByteArray("Permission denied") << true;
+    row("undecodedName") << "notUtf8" << QByteArray("caf\xEF\xBF\xBD.txt")
+                         << QByteArray("Invalid or incomplete multibyte or wide character") << false;
+}
+
+void TestTextFile::loadSources()
+{
+    QFETCH(QString, setup);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, reason);
+    QFETCH(bool, asUser);
+    if (asUser && !root())
+        QSKIP("needs root to act as another user");
+    make(setup);
+    if (skipped)
+        QSKIP(skipped);
+    if (QTest::currentTestFailed())
+        return;
+    const auto before = snapshot(folder);
+
+    std::string message, text;
+    {
+        Unprivileged user(asUser);
+        message = raised<vcl::EFOpenError>([&] { text = vcl::readTextFile(at(name), size_t(128) << 20).view(); });
+    }
+    QVERIFY2(snapshot(folder) == before, "a load changed the folder");
+    if (!reason.isEmpty()) {
+        QCOMPARE(bytes(message), "Cannot open file \"" + bytes(at(name)) + "\". " + reason);
+        return;
+    }
+    QCOMPARE(bytes(message), QByteArray());
+    const QByteArray expected = setup == "pseudoFile" ? QByteArray("tst_textfile\r\n") : bytes(oldText);
+    QCOMPARE(bytes(text), expected);
+}
+
+void TestTextFile::failedReplaceLeavesTheOldFileWhole_data()
+{
+    QTest::addColumn<qulonglong>("limit");
+    // A save writes a large list in slices of a few megabytes.
+    QTest::newRow("inTheFirstSlice") << qulonglong(64 * 1024);
+    QTest::newRow("inALaterSlice") << qulonglong(6 << 20);
+}
+
+void TestTextFile::failedReplaceLeavesTheOldFileWhole()
+{
+    QFETCH(qulonglong, limit);
+    writeRaw(at("list.txt"), oldText);
+    const std::string text = numberedList(9 << 20);
+    std::string message;
+    {
+        FileSizeLimit fileLimit{rlim_t(limit)};
+        message = raised<vcl::EWriteError>([&] { vcl::writeTextFile(at("list.txt"), text); });
+    }
+    QCOMPARE(message, std::string("Stream write error"));
+    QCOMPARE(readRaw(at("list.txt")), oldText);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"list.txt"});
+
+    // Once the disk takes it, the same save goes through.
+    vcl::writeTextFile(at("list.txt"), text);
+    QVERIFY(readRaw(at("list.txt")) == text);
+}
+
+void TestTextFile::saveReplacesALargeListAndLetsGoOfTheOld()
+{
+    const auto openFiles = [] { return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
+    writeRaw(at("list.txt"), numberedList(5 << 20));
+    const std::string text = numberedList(11 << 20);
+    QThreadPool::globalInstance()->waitForDone();
+    const qsizetype before = openFiles();
+
+    vcl::writeTextFile(at("list.txt"), text);
+    QVERIFY(readRaw(at("list.txt")) == text);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"list.txt"});
+    // The replaced file is let go of, not kept open for the life of the program.
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(openFiles(), before);
+}
+
+void TestTextFile::namesGoBetweenQtAndTheFileSystemUnchanged_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::newRow("latin1") << QStringLiteral("/tmp/caf\u00e9.txt") << QByteArray("/tmp/caf\xC3\xA9.txt");
+    QTest::newRow("cyrillic") << QStringLiteral("/tmp/Список.txt") << QByteArray("/tmp/\xD0\xA1\xD0\xBF\xD0\xB8\xD1\x81\xD0\xBE\xD0\xBA.txt");
+    QTest::newRow("emoji") << QStringLiteral("/tmp/\U0001F600") << QByteArray("/tmp/\xF0\x9F\x98\x80");
+}
+
+void TestTextFile::namesGoBetweenQtAndTheFileSystemUnchanged()
+{
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, onDisk);
+    QCOMPARE(bytes(vcl::fileNameFromQt(shown)), onDisk);
+    QCOMPARE(vcl::fileNameToQt(str(onDisk)), shown);
+}
+
+QTEST_GUILESS_MAIN(TestTextFile)
+#include "tst_textfile.moc"
