@@ -70,7 +70,7 @@ TForm1::TForm1()
     Memo1 = new TMemo(Panel1);
     SetBounds(Memo1, 32, 16, 601, 633);
     Memo1->SetColor(QColor(255, 255, 234));
-    Memo1->SetFont(layoutFont(18), palette().color(QPalette::WindowText));
+    Memo1->SetFont(layoutFont(18));
     Memo1->SetWordWrap(true);
     Memo1->SetScrollBars(false, false);
     Memo1->Lines()->SetText(note);
@@ -83,11 +83,12 @@ TForm1::TForm1()
     Grid1->SetDefaultRowHeight(px(30));
     Grid1->SetDefaultColWidth(px(64));
     Grid1->Font()->SetFont(layoutFont(15));
+    Grid1->SetEditorTextOffset(4, 4); // where Grid1DrawCell writes
     SetAccessibleName(Grid1, "Phrase grid");
 
     FillWordsMemo = new TMemo(Panel1);
     SetBounds(FillWordsMemo, 672, 80, 385, 257);
-    FillWordsMemo->SetFont(font(), palette().color(QPalette::WindowText));
+    FillWordsMemo->SetFont(font());
     FillWordsMemo->SetWordWrap(false);
     FillWordsMemo->SetScrollBars(true, true);
     FillWordsMemo->Lines()->SetText(initialPhrases);
@@ -107,6 +108,10 @@ TForm1::TForm1()
 
     SaveBtn = new TButton(Panel1, "Save phrase list");
     SetBounds(SaveBtn, 1064, 136, 161, 25);
+    // The keys desktop programs use; the captions stay as they are.
+    LoadBtn->SetShortcut("Ctrl+O");
+    SaveBtn->SetShortcut("Ctrl+S");
+    SetCloseShortcut("Ctrl+Q");
 
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->SetDefaultExt("txt");

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPalette>
 
+#include "vcl/colors.h"
 #include "vcl/text.h"
 
 #include <algorithm>
@@ -13,13 +14,7 @@
 
 namespace vcl {
 
-TFont::TFont()
-    : face(QGuiApplication::font()),
-      // Text on a window's background: Qt's Text role, not WindowText (which
-      // is text on a button-face background).
-      color(QGuiApplication::palette().color(QPalette::Text))
-{
-}
+TFont::TFont() : face(QGuiApplication::font()), color(clWindowText) {}
 
 void TFont::Assign(const TFont &other)
 {
@@ -116,7 +111,11 @@ void TCanvas::TextOut(int x, int y, std::string_view text)
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->fillRect(QRect(x, y, boxWidth, fm.height()), brush.Color);
     painter->setFont(f);
-    painter->setPen(font.Color());
+    // Text on a window's background is Qt's Text role, not WindowText (text
+    // on a button face). A colour chosen for a light background (the
+    // highlight's red) is lightened just enough where the theme's is dark.
+    const QColor ink = font.Color().isValid() ? font.Color() : QGuiApplication::palette().color(QPalette::Text);
+    painter->setPen(ReadableOn(ink, brush.Color, f.bold() ? boldTextContrast : textContrast));
     painter->drawText(QPoint(x, y + fm.ascent()), s);
     painter->restore();
 }

@@ -15,6 +15,9 @@ namespace vcl {
 using TColor = QColor;
 inline const TColor clRed{255, 0, 0}, clSilver{192, 192, 192}, clGray{128, 128, 128},
     clWhite{255, 255, 255}, clBlue{0, 0, 255}, clBlack{0, 0, 0};
+// The theme's colour for text on a box's paper, looked up whenever it is
+// drawn, so that it follows a change of theme.
+inline const TColor clWindowText{};
 
 enum class TFontStyle { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
 Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
@@ -28,7 +31,7 @@ struct TRect {
 // page, so there is no character set to keep.
 class TFont {
 public:
-    TFont(); // the default font, in the window-text colour
+    TFont(); // the default font, in clWindowText
 
     TColor Color() const { return color; }
     void SetColor(TColor c) { color = c; }

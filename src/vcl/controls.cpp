@@ -1,8 +1,12 @@
 #include "vcl/controls.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QMouseEvent>
 
+#include "vcl/colors.h"
+#include "vcl/controlsaccessible.h"
 #include "vcl/metrics.h"
 #include "vcl/text.h"
 
@@ -53,10 +57,43 @@ void TButton::mousePressEvent(QMouseEvent *e)
     QPushButton::mousePressEvent(e);
 }
 
+void TButton::SetShortcut(const std::string &keys)
+{
+    const QKeySequence sequence(toQt(keys), QKeySequence::PortableText);
+    // Qt's own button shortcut: window-wide, and read out by screen readers.
+    setShortcut(sequence);
+    setToolTip(QStringLiteral("%1 (%2)").arg(text(), sequence.toString(QKeySequence::NativeText)));
+}
+
+bool TButton::event(QEvent *e)
+{
+    if (e->type() == QEvent::Shortcut) {
+        pressByShortcut();
+        return true;
+    }
+    return QPushButton::event(e);
+}
+
+void TButton::pressByShortcut()
+{
+    const QPointer<QWidget> back = QApplication::focusWidget();
+    setFocus(Qt::ShortcutFocusReason);
+    click();
+    // A closed cell editor is hidden: its grid takes the focus back.
+    for (QWidget *w = back; w && w != this && !w->isWindow(); w = w->parentWidget()) {
+        if (w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) {
+            // Not the shortcut reason: a line edit would select all its text.
+            w->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+}
+
 void TButton::keyPressEvent(QKeyEvent *e)
 {
-    // Enter presses the focused button, as Space does.
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+    // Enter presses the focused button, as Space does; the keypad's Enter too.
+    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && plain) {
         animateClick();
         return;
     }
@@ -153,10 +190,7 @@ TPanel::TPanel(QWidget *parent) : QFrame(parent)
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
     setFocusPolicy(Qt::NoFocus);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, p.color(QPalette::Button));
-    setPalette(p);
-    setAutoFillBackground(true);
+    ShowButtonFace(this);
 }
 
 TStaticText::TStaticText(QWidget *parent, const std::string &caption) : QLabel(toQt(caption), parent)
@@ -164,21 +198,41 @@ TStaticText::TStaticText(QWidget *parent, const std::string &caption) : QLabel(t
     setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+    installControlsAccessible();
 }
 
 void TStaticText::SetFont(const QFont &font, const QColor &color)
 {
     setFont(font);
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, color);
-    setPalette(p);
+    colour = color;
+    contrast = font.bold() ? boldTextContrast : textContrast;
+    applyColour();
 }
+
+void TStaticText::applyColour()
+{
+    if (!colour.isValid())
+        return;
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, ReadableOn(colour, p.color(backgroundRole()), contrast));
+    setPalette(p); // no new change when it is the same
+}
+
+void TStaticText::changeEvent(QEvent *e)
+{
+    // A new theme, or the window's new background behind the text.
+    if (e->type() == QEvent::PaletteChange)
+        applyColour();
+    QLabel::changeEvent(e);
+}
+
+void TStaticText::Click() { fire(OnClick, this); }
 
 void TStaticText::mouseReleaseEvent(QMouseEvent *e)
 {
     QLabel::mouseReleaseEvent(e);
     if (releasedInside(this, e))
-        fire(OnClick, this);
+        Click();
 }
 
 } // namespace vcl

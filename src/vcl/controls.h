@@ -30,9 +30,19 @@ public:
     TButton(QWidget *parent, const std::string &caption);
     TNotifyEvent OnClick;
 
+    // A key combination ("Ctrl+S") that presses the button from anywhere in
+    // its window. It presses as a click does (the focus comes here first, so
+    // that an open cell editor closes and keeps its text), then gives the
+    // focus back to where the user was. The tooltip names the keys.
+    void SetShortcut(const std::string &keys);
+
 protected:
+    bool event(QEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void pressByShortcut();
 };
 
 using TKeyPressEvent = std::function<void(TObject *Sender, char &Key)>;
@@ -88,11 +98,21 @@ class TStaticText : public QLabel {
     Q_OBJECT
 public:
     TStaticText(QWidget *parent, const std::string &caption);
+    // The colour is kept where it reads on the background behind the text,
+    // and otherwise lightened or darkened, hue kept, until it does.
     void SetFont(const QFont &font, const QColor &color);
     TNotifyEvent OnClick;
+    // What a click does; a screen reader's activation of the link runs it.
+    void Click();
 
 protected:
+    void changeEvent(QEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    void applyColour();
+    QColor colour;
+    double contrast = 4.5;
 };
 
 } // namespace vcl

@@ -2,8 +2,11 @@
 
 #include <QCloseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
+#include "vcl/colors.h"
+#include "vcl/controlsaccessible.h"
 #include "vcl/metrics.h"
 #include "vcl/text.h"
 
@@ -12,11 +15,8 @@ namespace vcl {
 TForm::TForm() : QWidget(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    // The system's button-face colour, as dialogs and panels have.
-    QPalette face = palette();
-    face.setColor(QPalette::Window, face.color(QPalette::Button));
-    setPalette(face);
-    setAutoFillBackground(true);
+    ShowButtonFace(this);
+    installControlsAccessible();
 }
 
 void TForm::SetCaption(const std::string &caption) { setWindowTitle(toQt(caption)); }
@@ -52,6 +52,13 @@ void TForm::DockClient(QWidget *control)
     control->setMinimumSize(0, 0);
     control->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     dock()->insertWidget(0, control, 1);
+}
+
+void TForm::SetCloseShortcut(const std::string &keys)
+{
+    auto *shortcut = new QShortcut(QKeySequence(toQt(keys), QKeySequence::PortableText), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &QWidget::close);
 }
 
 void TForm::DoCreate() { fire(OnCreate, this); }

@@ -36,6 +36,10 @@ public:
     void DockBottom(QWidget *control);
     void DockClient(QWidget *control);
 
+    // A key combination ("Ctrl+Q") that closes the window from anywhere in
+    // it, asking the close query first as every close does.
+    void SetCloseShortcut(const std::string &keys);
+
     // Runs the close query as a close request would; true when it allows.
     bool CloseQuery();
 

@@ -100,6 +100,8 @@ public:
     {
         setFrame(false);
         setAutoFillBackground(true);
+        // At the top, as the handler writes it, not centred in the row.
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
         hide();
     }
 
@@ -174,6 +176,7 @@ TStringGrid::TStringGrid(QWidget *parent) : QAbstractScrollArea(parent)
     // Made now, so that it sits right after the grid in the focus chain.
     editor = new InplaceEdit(this, viewport());
     connect(editor, &QLineEdit::textEdited, this, [this] { editorTextEdited(); });
+    SetEditorTextOffset(2, 2);
     updateScrollBar();
     installGridAccessible();
 }
@@ -299,6 +302,12 @@ void TStringGrid::SetCurrent(int c, int r)
 
 QLineEdit *TStringGrid::InplaceEditor() const { return editor; }
 
+void TStringGrid::SetEditorTextOffset(int dx, int dy)
+{
+    // A line edit keeps 2 pixels left of its text and 1 above its line.
+    editor->setTextMargins(std::max(0, dx - 2), std::max(0, dy - 1), 0, 0);
+}
+
 TRect TStringGrid::CellRect(int c, int r) const
 {
     const int x = colLeft(c), y = rowTop(r);
@@ -384,8 +393,10 @@ void TStringGrid::moveCurrent(int c, int r, bool scroll)
 
 void TStringGrid::updateCell(int c, int r)
 {
+    // With its grid lines right and below: text that runs past the cell
+    // shows on the line it crosses, and a text that fits clears it again.
     const TRect rc = CellRect(c, r);
-    viewport()->update(QRect(QPoint(rc.Left, rc.Top), QPoint(rc.Right - 1, rc.Bottom - 1)));
+    viewport()->update(QRect(QPoint(rc.Left, rc.Top), QPoint(rc.Right, rc.Bottom)));
 }
 
 bool TStringGrid::navigate(int key)
@@ -562,9 +573,10 @@ void TStringGrid::openEditor(Open how)
         return;
     editorOpen = true;
     editor->setFont(font.Font());
-    QPalette pal = editor->palette();
-    pal.setColor(QPalette::Text, font.Color());
-    pal.setColor(QPalette::Base, viewport()->palette().color(QPalette::Base));
+    // The rest comes from the grid, and follows the theme.
+    QPalette pal;
+    if (font.Color().isValid())
+        pal.setColor(QPalette::Text, font.Color());
     editor->setPalette(pal);
     editor->setText(toQt(Cell(col, row)));
     // Focus moves into the editor: it answers to the grid's name meanwhile.

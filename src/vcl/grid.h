@@ -64,6 +64,10 @@ public:
     int LeftCol() const { return leftCol; }
 
     bool EditorMode() const { return editorOpen; }
+    // Where the owner-draw handler starts a cell's text (the top of its
+    // line), from the cell's top-left corner: the editor's text starts there
+    // too, so that opening it moves nothing.
+    void SetEditorTextOffset(int dx, int dy);
     QLineEdit *InplaceEditor() const;
 
     // The cell's interior without its grid lines, in viewport coordinates.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "vcl/colors.h"
 #include "vcl/memoaccessible.h"
 #include "vcl/text.h"
 #include "vcl/textfile.h"
@@ -147,8 +148,6 @@ TMemo::TMemo(QWidget *parent) : QsciScintilla(parent)
     }
 
     textFont = font();
-    textColour = palette().color(QPalette::Text);
-    paperColor = palette().color(QPalette::Base);
     applyStyle();
     applyScrollBars();
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this] { noteChange(); });
@@ -182,10 +181,9 @@ void TMemo::SetColor(const QColor &background)
     applyStyle();
 }
 
-void TMemo::SetFont(const QFont &font, const QColor &textColor)
+void TMemo::SetFont(const QFont &font)
 {
     textFont = font;
-    textColour = textColor;
     applyStyle();
 }
 
@@ -228,6 +226,9 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
 
 bool TMemo::event(QEvent *e)
 {
+    // A new theme: its colours for the text and, where needed, the paper.
+    if (e->type() == QEvent::PaletteChange)
+        applyStyle();
     return announcingChanges([&] { return QsciScintilla::event(e); });
 }
 
@@ -305,13 +306,18 @@ void TMemo::applyStyle()
     if (font.pointSizeF() <= 0 && font.pixelSize() > 0)
         font.setPointSizeF(font.pixelSize() * 72.0 / logicalDpiY());
     setFont(font);
+    const QColor textColour = palette().color(QPalette::Text);
+    // A fixed paper is a light-theme colour: with a dark theme's light text
+    // it would be unreadable, and the box shows as the theme's boxes do.
+    const bool own = paperColor.isValid() && ContrastRatio(textColour, paperColor) >= textContrast;
+    const QColor paper = own ? paperColor : palette().color(QPalette::Base);
     SendScintilla(SCI_STYLESETFORE, STYLE_DEFAULT, textColour);
-    SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, paperColor);
+    SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, paper);
     // Every style, the control-character marks' included, like the default.
     SendScintilla(SCI_STYLECLEARALL);
     // QsciScintilla keeps its own record of the two colours.
     setColor(textColour);
-    setPaper(paperColor);
+    setPaper(paper);
     SendScintilla(SCI_SETCARETFORE, textColour);
 }
 

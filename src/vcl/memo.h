@@ -57,9 +57,11 @@ public:
     void SetWordWrap(bool on);
     // Each bar is shown always when on, never when off.
     void SetScrollBars(bool horizontal, bool vertical);
+    // A paper of its own, shown while the text reads on it; under a theme
+    // whose text colour does not, the box keeps the theme's own paper.
     void SetColor(const QColor &background);
-    // One font and colour for all the text.
-    void SetFont(const QFont &font, const QColor &textColor);
+    // One font for all the text, in the theme's colour for text in a box.
+    void SetFont(const QFont &font);
 
     // After every change of the text by the user, and by SetText/LoadFromFile
     // when the text differs.
@@ -98,8 +100,7 @@ private:
     TMemoLines lines{this};
     size_t capacity = defaultCapacity;
     QFont textFont;
-    QColor textColour;
-    QColor paperColor;
+    QColor paperColor; // none: the theme's
     bool horizontalBar = false;
     bool verticalBar = false;
     int eventDepth = 0;

@@ -663,6 +663,23 @@ private slots:
         STEP(expectWordBox(QStringLiteral("Blue")));
     }
 
+    // The desktop's keys, typed as real key events while the phrase list
+    // has the focus: Ctrl+S saves through the dialog, Ctrl+Q then closes.
+    void saveAndQuitKeys()
+    {
+        STEP(launch());
+        GridRead read;
+        STEP(expectStartedGrid(read));
+        STEP(editPhraseList());
+        const QString path = desk->folder() + QStringLiteral("/by-key.txt");
+        CHECK(desk->key(QStringLiteral("ctrl+s")), QStringLiteral("cannot press Ctrl+S"));
+        STEP(chooseFile(QStringLiteral("Save Phrase list"), path));
+        STEP(expectFile(path, defaultListFile + "Extra line"));
+        CHECK(desk->focus(main), QStringLiteral("the window cannot take the focus back"));
+        CHECK(desk->key(QStringLiteral("ctrl+q")), QStringLiteral("cannot press Ctrl+Q"));
+        STEP(expectExit(QStringLiteral("after Ctrl+Q with the list saved")));
+    }
+
     void closeWithoutEditsAsksNothing()
     {
         STEP(launch());

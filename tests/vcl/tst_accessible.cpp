@@ -2,6 +2,11 @@
 // cells, the current cell and the highlight descriptions, the names of the
 // controls, and the keyboard route through them.
 #include <QAccessible>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QDesktopServices>
 #include <QtTest>
 #include <QtTest/qtestaccessible.h>
 
@@ -21,6 +26,68 @@ bool isHighlightRed(QRgb p) { return qRed(p) >= 200 && qGreen(p) <= 90 && qBlue(
 QRect toQRect(const TRect &r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
 
 QString describe(QAccessibleInterface *cell) { return cell ? cell->text(QAccessible::Description) : "<no cell>"; }
+
+// Stands in for the web browser: the shell's open of an https address ends
+// here, and nothing outside the test is started.
+class Browser : public QObject {
+    Q_OBJECT
+public:
+    Browser() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~Browser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// Asks this process's accessibility bridge over the accessibility bus, as a
+// screen reader does; only where Qt's accessibility is on (a desktop session).
+class AtSpi {
+public:
+    AtSpi()
+    {
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            bus = QDBusConnection::connectToBus(reply.arguments().at(0).toString(), QStringLiteral("probe"));
+        // The bridge's own connection to that bus.
+        app = QDBusConnection(QStringLiteral("a11y")).baseService();
+    }
+    ~AtSpi() { QDBusConnection::disconnectFromBus(QStringLiteral("probe")); }
+    bool ok() const { return bus.isConnected() && !app.isEmpty(); }
+
+    static QString path(QObject *o)
+    {
+        return QStringLiteral("/org/a11y/atspi/accessible/")
+               + QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(o)));
+    }
+
+    // The answer's first value; the bridge answers from this thread's event
+    // loop, so the call waits spinning it.
+    QVariant call(const QString &path, const QString &interface, const QString &method, const QVariantList &args = {})
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(app, path, interface, method);
+        m.setArguments(args);
+        QDBusPendingCall pending = bus.asyncCall(m, 5000);
+        QElapsedTimer t;
+        t.start();
+        while (!pending.isFinished() && t.elapsed() < 6000)
+            QTest::qWait(10);
+        const QDBusMessage reply = pending.reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return QVariant();
+        const QVariant v = reply.arguments().at(0);
+        return v.canConvert<QDBusVariant>() ? qvariant_cast<QDBusVariant>(v).variant() : v;
+    }
+    QString roleName(QObject *o) { return call(path(o), "org.a11y.atspi.Accessible", "GetRoleName").toString(); }
+    QString name(QObject *o)
+    {
+        return call(path(o), "org.freedesktop.DBus.Properties", "Get", {"org.a11y.atspi.Accessible", "Name"}).toString();
+    }
+
+private:
+    QDBusConnection bus{QString()};
+    QString app;
+};
 
 } // namespace
 
@@ -297,6 +364,50 @@ private slots:
         QVERIFY2(!spoken.trimmed().isEmpty(), control.constData());
         if (!name.isEmpty())
             QCOMPARE(spoken, name);
+    }
+
+    // The window is a frame named by its caption; the note box is named.
+    void windowIsAFrameNamedByItsCaption()
+    {
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(form.get());
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Highlight specified word in a grid cell"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->Memo1)->text(QAccessible::Name), QStringLiteral("Note"));
+        if (!QAccessible::isActive())
+            return; // no bus offscreen; the desktop-session run reads the same over AT-SPI
+        AtSpi atspi;
+        QVERIFY(atspi.ok());
+        QCOMPARE(atspi.roleName(form.get()), QStringLiteral("frame"));
+        QCOMPARE(atspi.name(form.get()), QStringLiteral("Highlight specified word in a grid cell"));
+        QCOMPARE(atspi.name(form->Memo1), QStringLiteral("Note"));
+    }
+
+    // The credit line is a link whose one action opens its page, as a click does.
+    void linkOpensItsPage()
+    {
+        Browser browser;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(form->StaticText1);
+        QCOMPARE(iface->role(), QAccessible::Link);
+        QVERIFY(iface->state().linked);
+        QAccessibleActionInterface *actions = iface->actionInterface();
+        QVERIFY(actions);
+        QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(browser.opened, QList<QUrl>{QUrl("https://www.qt.io/")});
+        QTest::mouseClick(form->StaticText1, Qt::LeftButton);
+        QCOMPARE(browser.opened.size(), 2);
+
+        if (!QAccessible::isActive())
+            return;
+        AtSpi atspi;
+        QVERIFY(atspi.ok());
+        const QString link = AtSpi::path(form->StaticText1);
+        QCOMPARE(atspi.roleName(form->StaticText1), QStringLiteral("link"));
+        QCOMPARE(atspi.call(link, "org.a11y.atspi.Action", "GetName", {0}).toString(),
+                 QAccessibleActionInterface::pressAction());
+        QVERIFY(atspi.call(link, "org.a11y.atspi.Action", "DoAction", {0}).toBool());
+        QTRY_COMPARE(browser.opened.size(), 3);
+        QCOMPARE(browser.opened.last(), QUrl("https://www.qt.io/"));
     }
 
     void linkSaysWhereItLeads()

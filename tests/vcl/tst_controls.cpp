@@ -146,6 +146,37 @@ private slots:
         QVERIFY(edit->hasFocus());
     }
 
+    // The keys that press a focused button; Enter is no default-button key.
+    void buttonKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("presses");
+        QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+        QTest::newRow("keypad-enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+        QTest::newRow("space") << int(Qt::Key_Space) << int(Qt::NoModifier) << true;
+        QTest::newRow("shift-return") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("ctrl-keypad-enter") << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier) << false;
+        QTest::newRow("letter") << int(Qt::Key_G) << int(Qt::NoModifier) << false;
+    }
+    void buttonKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, presses);
+        QWidget window;
+        auto *button = new TButton(&window, "Go");
+        int clicks = 0;
+        button->OnClick = [&](TObject *) { ++clicks; };
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        // Enter presses as a click is animated: the press shows for a moment.
+        QTest::qWait(250);
+        QCOMPARE(clicks, presses ? 1 : 0);
+    }
+
     void buttonTakesFocusWhenClicked()
     {
         QWidget window;

@@ -412,7 +412,7 @@ void TestMemo::showsTheGivenFontAndColours()
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(30);   // the layer's fonts come sized in pixels
     memo->SetColor(paper);
-    memo->SetFont(font, Qt::blue);
+    memo->SetFont(font);
     memo->Lines()->SetText("WWW");
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -424,19 +424,21 @@ void TestMemo::showsTheGivenFontAndColours()
     QCOMPARE(image.pixelColor(image.width() - 2, image.height() - 2), paper);
     // No margin band down the left side.
     QCOMPARE(image.pixelColor(2, image.height() - 2), paper);
-    // The text is blue and starts at the left edge: no margin before it.
+    // The text is in the theme's text colour and starts at the left edge: no
+    // margin before it.
+    const QColor ink = memo->palette().color(QPalette::Text);
     int firstInk = image.width();
-    bool anyBlue = false;
+    bool anyInk = false;
     for (int y = 0; y < QFontMetrics(font).height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
             if (c == paper)
                 continue;
             firstInk = std::min(firstInk, x);
-            anyBlue = anyBlue || (c.blue() > 200 && c.red() < 60 && c.green() < 60);
+            anyInk = anyInk || c == ink;
         }
     QVERIFY2(firstInk < 6, qPrintable(QString::number(firstInk)));
-    QVERIFY(anyBlue);
+    QVERIFY(anyInk);
 }
 
 void TestMemo::scrollBarsAreShownAlwaysOrNever_data()

@@ -1,0 +1,176 @@
+// The window's shortcuts: Ctrl+O loads, Ctrl+S saves and Ctrl+Q closes,
+// wherever the keyboard focus is in the window, with the same questions
+// and dialogs as the buttons and the close box.
+#include <QAccessible>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+#include <memory>
+
+#include "U_Quorvel.h"
+#include "core/textrules.h"
+#include "support/modal.h"
+#include "support/vclmain.h"
+
+using namespace vcl;
+
+namespace {
+
+std::string readFile(const QString &path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const modal::Step question = modal::inspect([](QWidget *w) -> QString {
+    auto *box = qobject_cast<QMessageBox *>(w);
+    if (!box || box->text() != QStringLiteral("Save phrase list first?"))
+        return QStringLiteral("expected the question \"Save phrase list first?\", got ") + modal::describe(w);
+    return {};
+});
+
+modal::Step dialogTitled(const QString &title)
+{
+    return modal::inspect([title](QWidget *w) -> QString {
+        if (w->windowTitle() != title)
+            return QStringLiteral("expected the dialog \"%1\", got ").arg(title) + modal::describe(w);
+        return {};
+    });
+}
+
+} // namespace
+
+class Keys : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> form;
+    QTemporaryDir dir;
+
+    TStringGrid *grid() const { return form->Grid1; }
+
+    // Puts the keyboard focus on a control by name; "Editor" is the grid's
+    // cell editor with some text typed into it.
+    void focusOn(const QByteArray &place)
+    {
+        const std::map<QByteArray, QWidget *> controls = {
+            {"Memo1", form->Memo1},     {"Grid1", grid()},          {"FillWordsMemo", form->FillWordsMemo},
+            {"RefillBtn", form->RefillBtn}, {"LoadBtn", form->LoadBtn}, {"SaveBtn", form->SaveBtn},
+            {"FillWordEdt", form->FillWordEdt}, {"Editor", grid()}};
+        controls.at(place)->setFocus();
+        if (place == "Editor") {
+            grid()->SetCurrent(1, 2);
+            for (char ch : std::string("typed"))
+                QTest::keyClick(QApplication::focusWidget(), ch);
+            QVERIFY(grid()->EditorMode());
+        }
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir.isValid());
+        form = std::make_unique<TForm1>();
+        form->DoCreate();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+    void cleanup()
+    {
+        modal::dismissAll();
+        form.reset();
+    }
+
+    void shortcutsWorkWhereverTheFocusIs_data()
+    {
+        QTest::addColumn<QByteArray>("place");
+        QTest::addColumn<QByteArray>("key");
+        for (const char *place : {"Memo1", "Grid1", "Editor", "FillWordsMemo", "RefillBtn", "LoadBtn", "SaveBtn", "FillWordEdt"})
+            for (const char *key : {"O", "S", "Q"})
+                QTest::addRow("%s-ctrl-%s", place, key) << QByteArray(place) << QByteArray(key);
+    }
+    void shortcutsWorkWhereverTheFocusIs()
+    {
+        QFETCH(QByteArray, place);
+        QFETCH(QByteArray, key);
+        const QString file = dir.filePath(QStringLiteral("list.txt"));
+        {
+            std::ofstream(file.toStdString(), std::ios::binary) << "Loaded one\r\nLoaded two\r\n";
+        }
+        // Unsaved edits: the load and the close ask first.
+        form->FillWordsMemo->Lines()->SetText("Edited\r\n");
+        QVERIFY(form->Modified());
+        const std::string note = form->Memo1->Lines()->Text();
+        focusOn(place);
+        QWidget *focused = place == "Editor" ? grid() : QApplication::focusWidget();
+
+        const Qt::Key k = key == "O" ? Qt::Key_O : key == "S" ? Qt::Key_S : Qt::Key_Q;
+        if (key == "O") {
+            modal::Answer reply{question, modal::pressButton("&No"), dialogTitled("Load Plrase list"),
+                                modal::typePath(file)};
+            QTest::keyClick(QApplication::focusWidget(), k, Qt::ControlModifier);
+            QVERIFY2(reply.ok(), reply.why());
+            QCOMPARE(form->FillWordsMemo->Lines()->Text(), std::string("Loaded one\r\nLoaded two\r\n"));
+        } else if (key == "S") {
+            const QString target = dir.filePath(QStringLiteral("saved.txt"));
+            modal::Answer reply{dialogTitled("Save Phrase list"), modal::typePath(target)};
+            QTest::keyClick(QApplication::focusWidget(), k, Qt::ControlModifier);
+            QVERIFY2(reply.ok(), reply.why());
+            QCOMPARE(readFile(target), std::string("Edited\r\n"));
+            QVERIFY(!form->Modified());
+            if (place == "Editor")
+                QCOMPARE(grid()->Cell(1, 2), std::string("typed"));   // the cell keeps what was typed
+        } else {
+            modal::Answer reply{question, modal::pressButton("&No")};
+            QTest::keyClick(QApplication::focusWidget(), k, Qt::ControlModifier);
+            QVERIFY2(reply.ok(), reply.why());
+            QVERIFY(!form->isVisible());
+            return;
+        }
+        // The cell editor closed first; the focus is back where it was once
+        // the window is active again (offscreen, nothing activates it).
+        QVERIFY(!grid()->EditorMode());
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(QApplication::focusWidget(), focused);
+        // The key reached no control as typing.
+        QCOMPARE(form->Memo1->Lines()->Text(), note);
+        QCOMPARE(form->FillWordEdt->Text(),
+                 key == "O" ? std::string(quorvel::firstWord(grid()->Cell(0, 0))) : std::string("Blueberry"));
+    }
+
+    // Ctrl+Q asks as the close box does: Cancel keeps the window and the edits.
+    void quitKeyAsksFirst()
+    {
+        form->FillWordsMemo->setFocus();
+        QTest::keyClick(form->FillWordsMemo, 'x');
+        const std::string edited = form->FillWordsMemo->Lines()->Text();
+        {
+            modal::Answer reply{question, modal::pressButton("Cancel")};
+            QTest::keyClick(form->FillWordsMemo, Qt::Key_Q, Qt::ControlModifier);
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->FillWordsMemo->Lines()->Text(), edited);
+        QVERIFY(form->Modified());
+    }
+
+    void tooltipsNameTheKeys()
+    {
+        QCOMPARE(form->LoadBtn->toolTip(), QStringLiteral("Load phrase list (Ctrl+O)"));
+        QCOMPARE(form->SaveBtn->toolTip(), QStringLiteral("Save phrase list (Ctrl+S)"));
+        QCOMPARE(form->LoadBtn->text(), QStringLiteral("Load phrase list"));
+        QCOMPARE(form->SaveBtn->text(), QStringLiteral("Save phrase list"));
+        // A screen reader reads them out with the button.
+        const auto keysOf = [](QWidget *w) {
+            QAccessibleActionInterface *a = QAccessible::queryAccessibleInterface(w)->actionInterface();
+            return a ? a->keyBindingsForAction(QAccessibleActionInterface::pressAction()) : QStringList();
+        };
+        QCOMPARE(keysOf(form->LoadBtn), QStringList{QStringLiteral("Ctrl+O")});
+        QCOMPARE(keysOf(form->SaveBtn), QStringList{QStringLiteral("Ctrl+S")});
+    }
+};
+
+QUORVEL_TEST_MAIN(Keys)
+#include "tst_keys.moc"
