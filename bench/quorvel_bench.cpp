@@ -9,13 +9,18 @@
 // executable, so that neither an application object made earlier nor memory
 // freed earlier flatters them.
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <Qsci/qsciscintilla.h>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -28,6 +33,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -35,7 +41,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "U_Quorvel.h"
@@ -154,17 +160,25 @@ double timedLoad(TForm1 &form, const std::string &path, int expectedLines)
 
 // --- baselines ----------------------------------------------------------------
 
-double oneRead(const std::string &path, size_t expected)
+// A fresh block is new anonymous memory straight from the system, whose
+// pages each fault in as the read first writes them; touched: the same
+// written once before, so that the figure is the copy from the page cache
+// alone. (The heap would hand back memory some earlier step had touched.)
+double oneRead(const std::string &path, size_t expected, bool touched = false)
 {
+    const size_t room = expected + 1;
+    void *block = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    check(block != MAP_FAILED, "no memory for a read of " + path);
+    char *buffer = static_cast<char *>(block);
+    if (touched)
+        std::memset(buffer, 1, room);
     const Clock::time_point t0 = Clock::now();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     check(fd >= 0, "cannot open " + path);
-    struct stat info {};
-    ::fstat(fd, &info);
-    std::unique_ptr<char[]> buffer(new char[size_t(info.st_size)]);
-    const ssize_t n = ::read(fd, buffer.get(), size_t(info.st_size));
+    const ssize_t n = ::read(fd, buffer, room);
     ::close(fd);
     const Clock::time_point t1 = Clock::now();
+    ::munmap(block, room);
     check(n == ssize_t(expected), "short read of " + path);
     return msSince(t0, t1);
 }
@@ -200,6 +214,28 @@ double plainTextEditLoad(const std::string &path, QSize size)
     QCoreApplication::processEvents();
     const Clock::time_point t1 = Clock::now();
     return msSince(t0, t1);
+}
+
+// The library's own floor: the file's bytes (read beforehand) appended to a
+// bare QsciScintilla document without style bytes, the phrase list's size,
+// nothing painted (a bare editor would spend a minute laying out a line of
+// 120 MB as soon as it shows).
+double bareScintillaAppend(const std::string &path, QSize size)
+{
+    const std::string bytes = readFile(path);
+    QsciScintilla editor;
+    editor.resize(size);
+    void *doc = reinterpret_cast<void *>(editor.SendScintilla(QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL,
+                                                              long(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE)));
+    editor.SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, doc);
+    editor.SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, doc);
+    editor.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
+    // Heard by no one, as the box's own loads are.
+    editor.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0L);
+    const Clock::time_point t0 = Clock::now();
+    editor.SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(bytes.size() + 1));
+    editor.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, uintptr_t(bytes.size()), bytes.data());
+    return msSince(t0, Clock::now());
 }
 
 // --- child processes -----------------------------------------------------------
@@ -262,16 +298,23 @@ private:
     bool painted = false;
 };
 
-// withText: one line of text on it, which brings the font set-up every
-// window with text pays (the system's font configuration, the first glyphs).
-int childStartupBare(int argc, char **argv, bool withText)
+// text: one line of text on it, which brings the font set-up every window
+// with text pays (the system's font configuration, the first glyphs).
+// scintilla: one QsciScintilla the size of the phrase list, holding the
+// default list, which brings the editor's library and its first layout.
+int childStartupBare(int argc, char **argv, const std::string &kind)
 {
     const long long entered = nowNs();
     QApplication app(argc, argv);
     BareWindow window(entered);
     window.resize(formSize());
-    if (withText)
+    if (kind == "text")
         (new QLabel(QStringLiteral("Highlight specified word in a grid cell"), &window))->move(20, 20);
+    if (kind == "scintilla") {
+        auto *editor = new QsciScintilla(&window);
+        editor->setGeometry(px(672, 80, 385, 257));
+        editor->setText(QStringLiteral("Blue ice\r\nIce cream\r\nIcecream\r\nBanana blueberry split\r\n"));
+    }
     window.show();
     return QApplication::exec();
 }
@@ -390,7 +433,7 @@ void measureStartup(const Options &o)
     std::map<std::string, std::vector<double>> total, inside;
     for (int i = 0; i < o.warmups() + o.runs(7); ++i) {
         // Alternating, so none gains from another's warm caches alone.
-        for (const char *which : {"bare", "text", "app"}) {
+        for (const char *which : {"bare", "text", "scintilla", "app"}) {
             long long started = 0;
             const std::vector<long long> v = runChild({QStringLiteral("--child-startup"), QString::fromLatin1(which)}, &started);
             check(v.size() == 2, "the start-up child printed no times");
@@ -404,6 +447,8 @@ void measureStartup(const Options &o)
         "bare Qt window to first paint");
     add("startup_vs_text_window_ms", "start-up to first highlighted grid", median(total["app"]), "ms",
         median(total["text"]), "Qt window with one label, first paint");
+    add("startup_vs_scintilla_window_ms", "start-up to first highlighted grid", median(total["app"]), "ms",
+        median(total["scintilla"]), "Qt window with one QsciScintilla");
     add("startup_in_process_ms", "  of it from main() on", median(inside["app"]), "ms", median(inside["bare"]),
         "bare Qt window, from main() on");
 }
@@ -464,12 +509,77 @@ void measureRefillAndApply(const Options &o)
         "QPainter::drawText of the ten texts");
 }
 
+// Load medians by the number of lines, for the rows that compare with them.
+std::map<int, double> loadMedians;
+
+// A cell text of 1 MB pasted into the grid's in-place editor, and a key
+// typed after it; beside a bare QLineEdit with the grid's font given the same.
+void measureGridEditor(const Options &o)
+{
+    const std::string text = bench::longPhraseWithBlueberry(1000 * 1000, 11);
+    QGuiApplication::clipboard()->setText(toQt(text));
+    std::vector<double> paste, type, close, barePaste, bareType;
+    for (int i = 0; i < o.warmups() + o.runs(5); ++i) {
+        auto form = openForm();
+        TStringGrid *grid = form->Grid1;
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F2);
+        Application->ProcessMessages();
+        QLineEdit *editor = grid->InplaceEditor();
+        check(editor->isVisible(), "F2 opened no in-place editor");
+        const std::string before = grid->Cell(0, 0);
+        const QSize cellSize = editor->size();
+        Clock::time_point t0 = Clock::now();
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        Application->ProcessMessages();
+        const double p = msSince(t0, Clock::now());
+        t0 = Clock::now();
+        QTest::keyClick(editor, Qt::Key_X);
+        Application->ProcessMessages();
+        const double t = msSince(t0, Clock::now());
+        t0 = Clock::now();
+        QTest::keyClick(editor, Qt::Key_Return);
+        Application->ProcessMessages();
+        const double c = msSince(t0, Clock::now());
+        check(grid->Cell(0, 0) == before + text + "x", "the pasted text is not the cell's");
+
+        QLineEdit bare;
+        bare.setMaxLength(std::numeric_limits<int>::max());
+        bare.setFont(grid->Font()->Font());
+        bare.resize(cellSize);
+        bare.show();
+        check(QTest::qWaitForWindowExposed(&bare), "the QLineEdit was never shown");
+        bare.setFocus();
+        QCoreApplication::processEvents();
+        t0 = Clock::now();
+        QTest::keyClick(&bare, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        const double bp = msSince(t0, Clock::now());
+        t0 = Clock::now();
+        QTest::keyClick(&bare, Qt::Key_X);
+        QCoreApplication::processEvents();
+        const double bt = msSince(t0, Clock::now());
+        if (i >= o.warmups()) {
+            paste.push_back(p);
+            type.push_back(t);
+            close.push_back(c);
+            barePaste.push_back(bp);
+            bareType.push_back(bt);
+        }
+    }
+    add("grid_paste_1mb_ms", "paste 1 MB into a grid cell's editor", median(paste), "ms", median(barePaste),
+        "the same into a bare QLineEdit");
+    add("grid_type_after_1mb_ms", "  a key typed after it", median(type), "ms", median(bareType),
+        "the same, bare QLineEdit");
+    add("grid_close_1mb_ms", "  Enter, the cell kept and repainted", median(close), "ms");
+}
+
 void measureLoads(const Options &o, const std::vector<ListFile> &files)
 {
     for (const ListFile &f : files) {
         const int n = f.list.lines;
         const bool largest = &f == &files.back();
-        std::vector<double> load, read, plain;
+        std::vector<double> load, read, readTouched, plain;
         for (int i = 0; i < o.warmups() + o.runs(largest ? 5 : 9); ++i) {
             auto form = openForm();
             const double ms = timedLoad(*form, f.path, n);
@@ -478,8 +588,11 @@ void measureLoads(const Options &o, const std::vector<ListFile> &files)
         }
         for (int i = 0; i < o.warmups() + o.runs(9); ++i) {
             const double ms = oneRead(f.path, f.size);
-            if (i >= o.warmups())
+            const double touched = oneRead(f.path, f.size, true);
+            if (i >= o.warmups()) {
                 read.push_back(ms);
+                readTouched.push_back(touched);
+            }
         }
         const QSize memoSize = px(385, 257);
         // The naive route takes seconds at a million lines: no warm-up there.
@@ -490,7 +603,10 @@ void measureLoads(const Options &o, const std::vector<ListFile> &files)
         }
         const std::string lines = grouped(n);
         const std::string name = "load_" + std::to_string(n);
-        add(name + "_ms", "load " + lines + " lines", median(load), "ms", median(read), "one read of the file");
+        add(name + "_ms", "load " + lines + " lines", median(load), "ms", median(read), "one read, into a fresh block");
+        add(name + "_vs_touched_read_ms", "load " + lines + " lines", median(load), "ms", median(readTouched),
+            "one read, into memory already touched");
+        loadMedians[n] = median(load);
         add(name + "_vs_qplaintextedit_ms", "load " + lines + " lines", median(load), "ms", median(plain),
             "same bytes into a QPlainTextEdit");
         add(name + "_speedup_vs_qplaintextedit", "  faster than the QPlainTextEdit by", median(plain) / median(load),
@@ -582,21 +698,155 @@ void measureSaveAndEditing(const Options &o, const ListFile &f, const QTemporary
     add("select_all_ms", "Ctrl+A, select all" + at, big.selectAll, "ms", base.selectAll, "the same, default list");
 }
 
-void measureMemory(const Options &o, const ListFile &f)
+// name: "" for the ordinary list, else the row's own part of the figure's name.
+void measureMemory(const Options &o, const std::string &path, int lines, size_t size, const std::string &name,
+                   const std::string &what)
 {
     std::vector<double> growth, peak;
     for (int i = 0; i < o.runs(3); ++i) {
-        const std::vector<long long> v = runChild(
-            {QStringLiteral("--child-memory"), QString::fromStdString(f.path), QString::number(f.list.lines)});
+        const std::vector<long long> v =
+            runChild({QStringLiteral("--child-memory"), QString::fromStdString(path), QString::number(lines)});
         check(v.size() == 3, "the memory child printed no sizes");
-        const double file = double(f.size) / 1024.0;
+        const double file = double(size) / 1024.0;
         growth.push_back(double(v[1] - v[0]) / file);
         peak.push_back(double(v[2] - v[0]) / file);
     }
-    const std::string lines = grouped(f.list.lines);
-    add("memory_growth_x_file", "resident growth, load of " + lines + " lines", median(growth), "x", 1,
+    const std::string suffix = name.empty() ? "" : "_" + name;
+    add("memory_growth" + suffix + "_x_file", "resident growth, load of " + what, median(growth), "x", 1,
         "file size");
-    add("memory_peak_x_file", "peak above start, load of " + lines + " lines", median(peak), "x", 1, "file size");
+    add("memory_peak" + suffix + "_x_file", "peak above start, load of " + what, median(peak), "x", 1, "file size");
+}
+
+// --- long lines ------------------------------------------------------------------
+
+// The longest time the window's thread spends away from its event loop: the
+// largest gap between two turns of a zero-time timer on that thread.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const Clock::time_point now = Clock::now();
+            longest = std::max(longest, msSince(last, now));
+            last = now;
+        });
+        last = Clock::now();
+        timer.start();
+    }
+    double longestMs() const { return longest; }
+
+private:
+    QTimer timer;
+    Clock::time_point last;
+    double longest = 0;
+};
+
+// What a user does to look through a list and reach its end: pages, the
+// bars dragged to their ends, Ctrl+End, End, Home, arrows, a character typed
+// and taken back. Each step is its own event, with the loop free between
+// steps; returns the longest stall meanwhile.
+double longestStallLookingThrough(TMemo *memo)
+{
+    memo->setFocus();
+    Application->ProcessMessages();
+    const auto key = [memo](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        return [=] { QTest::keyClick(memo, k, m); };
+    };
+    std::vector<std::function<void()>> steps = {key(Qt::Key_Home, Qt::ControlModifier)};
+    for (int i = 0; i < 10; ++i)
+        steps.push_back(key(Qt::Key_PageDown));
+    steps.push_back([memo] { memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum()); });
+    steps.push_back(key(Qt::Key_End, Qt::ControlModifier));
+    steps.push_back(key(Qt::Key_Home));
+    steps.push_back(key(Qt::Key_End));
+    steps.push_back([memo] { memo->horizontalScrollBar()->setValue(0); });
+    steps.push_back([memo] { memo->horizontalScrollBar()->setValue(memo->horizontalScrollBar()->maximum()); });
+    steps.push_back(key(Qt::Key_Left));
+    steps.push_back(key(Qt::Key_Right));
+    steps.push_back(key(Qt::Key_X));
+    steps.push_back(key(Qt::Key_Backspace));
+    for (int i = 0; i < 3; ++i)
+        steps.push_back(key(Qt::Key_PageUp));
+    steps.push_back(key(Qt::Key_Home, Qt::ControlModifier));
+
+    StallMeter meter;
+    QEventLoop loop;
+    size_t next = 0;
+    std::function<void()> step = [&] {
+        if (next == steps.size()) {
+            // One more turn, so the last step's repaint is in the figure.
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+            return;
+        }
+        steps[next++]();
+        QTimer::singleShot(20, &loop, step);
+    };
+    QTimer::singleShot(20, &loop, step);
+    loop.exec();
+    return meter.longestMs();
+}
+
+struct LongFile {
+    std::string name, what;
+    std::string path;
+    int lines = 0;
+    size_t size = 0;
+    int baselineLines = 0;      // the load it is compared with
+};
+
+void measureLongLines(const Options &o, const std::vector<LongFile> &files, const ListFile &ordinary,
+                      const ListFile &capacity)
+{
+    {
+        std::vector<double> load, bare;
+        for (int i = 0; i < o.warmups() + o.runs(5); ++i) {
+            auto form = openForm();
+            const double ms = timedLoad(*form, capacity.path, capacity.list.lines);
+            form.reset();
+            const double b = bareScintillaAppend(capacity.path, px(385, 257));
+            if (i >= o.warmups()) {
+                load.push_back(ms);
+                bare.push_back(b);
+            }
+        }
+        loadMedians[capacity.list.lines] = median(load);
+        add("load_" + std::to_string(capacity.list.lines) + "_ms", "load " + grouped(capacity.list.lines) + " lines",
+            median(load), "ms", median(bare), "its bytes appended to a bare QScintilla");
+    }
+    // The stall of the same steps on an ordinary large list.
+    double baseStall = 0;
+    {
+        std::vector<double> stalls;
+        for (int i = 0; i < o.runs(3); ++i) {
+            auto form = openForm();
+            timedLoad(*form, ordinary.path, ordinary.list.lines);
+            stalls.push_back(longestStallLookingThrough(form->FillWordsMemo));
+        }
+        baseStall = median(stalls);
+    }
+    const std::string ordinaryWhat = "looking through " + grouped(ordinary.list.lines) + " lines";
+    for (const LongFile &f : files) {
+        std::vector<double> load, stall, bare;
+        for (int i = 0; i < o.warmups() + o.runs(5); ++i) {
+            auto form = openForm();
+            const double ms = timedLoad(*form, f.path, f.lines);
+            const double st = longestStallLookingThrough(form->FillWordsMemo);
+            form.reset();
+            const double b = bareScintillaAppend(f.path, px(385, 257));
+            if (i >= o.warmups()) {
+                load.push_back(ms);
+                stall.push_back(st);
+                bare.push_back(b);
+            }
+        }
+        add("load_" + f.name + "_ms", "load " + f.what, median(load), "ms", loadMedians[f.baselineLines],
+            "load " + grouped(f.baselineLines) + " ordinary lines");
+        add("load_" + f.name + "_vs_bare_scintilla_ms", "load " + f.what, median(load), "ms", median(bare),
+            "its bytes appended to a bare QScintilla");
+        add("stall_" + f.name + "_ms", "  longest stall looking through it", median(stall), "ms", baseStall,
+            "the same, " + ordinaryWhat);
+    }
 }
 
 int benchMain(int argc, char **argv, const Options &o)
@@ -618,13 +868,58 @@ int benchMain(int argc, char **argv, const Options &o)
         f.list.bytes = std::string();
         files.push_back(std::move(f));
     }
+    // Lines no list of phrases has: one line of the whole capacity, lines of
+    // 100 KB, and the capacity of empty lines. The ordinary list of the
+    // capacity's size is the empty lines' baseline.
+    const size_t mb = o.quick ? 4 : 120;
+    std::vector<LongFile> longFiles;
+    const auto addLong = [&](std::string name, std::string what, int lines, const std::string &bytes, int base) {
+        const std::string path = dir.filePath(QString::fromStdString("long-" + name + ".txt")).toStdString();
+        LongFile f{std::move(name), std::move(what), path, lines, bytes.size(), base};
+        writeFile(f.path, bytes);
+        std::printf("%s: %s bytes\n", f.what.c_str(), grouped((long long)f.size).c_str());
+        longFiles.push_back(std::move(f));
+    };
+    addLong("one_line", "one line of " + std::to_string(mb) + " MB", 1,
+            bench::longPhraseWithBlueberry(mb * 1000 * 1000, 7), sizes.back());
+    {
+        const int n = o.quick ? 40 : 1000;
+        std::string text;
+        text.reserve(size_t(n) * 100002);
+        for (int i = 0; i < n; ++i)
+            text += bench::longPhraseWithBlueberry(100000, uint32_t(i)) + "\r\n";
+        addLong("lines_of_100kb", grouped(n) + " lines of 100 KB", n, text, sizes.back());
+    }
+    const int capacityLines = o.quick ? 100000 : 3600000;
+    ListFile capacityList;
+    {
+        ListFile f;
+        f.list = bench::makePhraseList(capacityLines, 5);
+        f.path = dir.filePath(QStringLiteral("phrases-capacity.txt")).toStdString();
+        f.size = f.list.bytes.size();
+        writeFile(f.path, f.list.bytes);
+        std::printf("list of %s lines: %s bytes\n", grouped(capacityLines).c_str(), grouped((long long)f.size).c_str());
+        const size_t emptyLines = f.size / 2;
+        f.list.bytes = std::string();
+        capacityList = std::move(f);
+        std::string empty;
+        empty.reserve(emptyLines * 2);
+        for (size_t i = 0; i < emptyLines; ++i)
+            empty += "\r\n";
+        addLong("empty_lines", grouped((long long)emptyLines) + " empty lines", int(emptyLines), empty, capacityLines);
+    }
     std::fflush(stdout);
 
     measureStartup(o);
     measureRefillAndApply(o);
+    measureGridEditor(o);
     measureLoads(o, files);
+    measureLongLines(o, longFiles, files.back(), capacityList);
     measureSaveAndEditing(o, files.back(), dir);
-    measureMemory(o, files.back());
+    measureMemory(o, files.back().path, files.back().list.lines, files.back().size, "",
+                  grouped(files.back().list.lines) + " lines");
+    measureMemory(o, longFiles.front().path, longFiles.front().lines, longFiles.front().size, longFiles.front().name,
+                  longFiles.front().what);
     printReport();
     return 0;
 }
@@ -637,7 +932,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 2 && args[0] == "--child-startup")
-        return args[1] == "app" ? childStartupApp(argc, argv) : childStartupBare(argc, argv, args[1] == "text");
+        return args[1] == "app" ? childStartupApp(argc, argv) : childStartupBare(argc, argv, args[1]);
     if (args.size() >= 3 && args[0] == "--child-memory")
         return childMemory(argc, argv, args[1], std::stoi(args[2]));
     Options o;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <limits>
 
 #include "vcl/exception.h"
 #include "vcl/gridaccessible.h"
@@ -100,6 +101,9 @@ public:
     {
         setFrame(false);
         setAutoFillBackground(true);
+        // A cell holds a text of any length; QLineEdit would cut a typed or
+        // pasted one at 32,767 characters.
+        setMaxLength(std::numeric_limits<int>::max());
         // At the top, as the handler writes it, not centred in the row.
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
         hide();

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vcl/events.h"
 
@@ -68,8 +69,9 @@ public:
     TNotifyEvent OnChange;
 
     // The largest text, in bytes, the box takes from a file: 128 MiB, about
-    // four million-line lists, loads in under a second and peaks near 2.3
-    // times its size in memory.
+    // four million-line lists, loads in under a second and peaks near 2.4
+    // times its size in memory; a line of that size as well. Tens of
+    // millions of (empty) lines take seconds: the editor's line index.
     static constexpr size_t defaultCapacity = size_t(128) << 20;
     size_t Capacity() const { return capacity; }
     // Lets a test show the refusal without a file of the full size.
@@ -81,12 +83,22 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void wheelEvent(QWheelEvent *e) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void keyPressEvent(QKeyEvent *e) override;
+    QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
+    QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
 
 private:
     friend class TMemoLines;
 
-    // The bytes of the whole text; valid until the next change.
+    // The bytes of the whole text; valid until the next change, and for a
+    // text shown with soft breaks (a copy without them) until control is back
+    // in the event loop.
     std::string_view bytes() const;
+    // The box's own bytes, soft breaks included.
+    std::string_view rawBytes() const;
+    // The box's lines that end in a soft break, in order.
+    const std::vector<long> &softBreakLines() const;
+    void forgetDerived();
     void replaceText(const char *data, size_t size);
     void applyStyle();
     void applyScrollBars();
@@ -105,6 +117,13 @@ private:
     bool verticalBar = false;
     int eventDepth = 0;
     bool changePending = false;
+    // Long lines are shown in pieces, each but the last ended by a soft
+    // break the text does not hold (see memo.cpp).
+    bool softBroken = false;
+    mutable std::string plainText;
+    mutable bool plainValid = false;
+    mutable std::vector<long> softLines;
+    mutable bool softLinesValid = false;
 };
 
 } // namespace vcl

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
 #include <utility>
 
@@ -25,6 +26,7 @@
 #endif
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
+#include <sys/xattr.h>
 #endif
 
 #include "core/linebreaks.h"
@@ -233,9 +235,10 @@ std::string notAFile(mode_t mode)
     return "Is not a regular file";
 }
 
-// Opens a name that stat has shown to be a regular file. Never waits: should
-// the name have become a pipe or a device meanwhile, the descriptor's own
-// kind refuses it. 0 or the error raised by raise(reason).
+// Opens a name that stat has shown to be a regular file and says what it is
+// in info. Never waits: should the name have become a pipe or a device
+// meanwhile, the descriptor's own kind refuses it. The descriptor, or the
+// error raised by raise(reason).
 template <typename Raise>
 int openRegular(const std::string &name, int flags, struct stat &info, Raise raise)
 {
@@ -412,22 +415,95 @@ private:
     bool kept = false;
 };
 
+#ifdef Q_OS_LINUX
+// What get(buffer, size) puts into a buffer it is asked the size of first,
+// as the system's calls for attributes do; false and errno on an error.
+template <typename Get>
+bool askSized(Get get, std::string &out)
+{
+    for (;;) {
+        const ssize_t n = get(nullptr, 0);
+        if (n < 0)
+            return false;
+        out.resize(size_t(n));
+        const ssize_t got = get(out.data(), out.size());
+        if (got >= 0) {
+            out.resize(size_t(got));
+            return true;
+        }
+        if (errno != ERANGE)   // grown since it was asked
+            return false;
+    }
+}
+
+// A file's extended attributes by name; false when they cannot be read.
+bool attributesOf(int fd, std::map<std::string, std::string> &all)
+{
+    std::string names;
+    if (!askSized([fd](char *p, size_t n) { return ::flistxattr(fd, p, n); }, names))
+        return errno == ENOTSUP;   // a file system without them
+    // Each name ends in a zero byte.
+    for (size_t at = 0, end; at < names.size(); at = end + 1) {
+        end = std::min(names.find('\0', at), names.size());
+        const std::string name = names.substr(at, end - at);
+        if (!askSized([&](char *p, size_t n) { return ::fgetxattr(fd, name.c_str(), p, n); }, all[name]))
+            return false;
+    }
+    return true;
+}
+#endif
+
+// Gives the new file the old one's extended attributes, its access list
+// among them, and takes away any the old one did not have (a folder's
+// default access list). False where the system does not allow it.
+bool sameAttributes(int old, int out)
+{
+#ifdef Q_OS_LINUX
+    std::map<std::string, std::string> had, has;
+    if (!attributesOf(old, had) || !attributesOf(out, has))
+        return false;
+    for (const auto &[name, value] : has)
+        if (!had.count(name) && ::fremovexattr(out, name.c_str()) != 0)
+            return false;
+    for (const auto &[name, value] : had) {
+        const auto now = has.find(name);
+        if ((now == has.end() || now->second != value)
+            && ::fsetxattr(out, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
+    }
+#else
+    (void)old;
+    (void)out;
+#endif
+    return true;
+}
+
+// The file a save replaces, open, and what it is.
+struct OldFile {
+    int fd;
+    struct stat info;
+};
+
 enum class Replaced { done, writeInPlace };
 
 // Writes text to a new file beside `file`, flushes it to the disk and only
 // then renames it over `file`, so neither a failed save nor a power cut just
-// after one leaves the list half-written. old: what the replaced file is, or
-// null when there is none. Leaves nothing behind; says writeInPlace when the
-// folder takes no new file or the old file's owner and group could not be
-// given to it.
-Replaced replace(const std::string &name, const std::string &file, std::string_view text, const struct stat *old)
+// after one leaves the list half-written. old: the replaced file, or null
+// when there is none. Leaves nothing behind; says writeInPlace when the
+// folder takes no new file, the old file's owner, group or attributes could
+// not be given to it, or the old file's name cannot be renamed over (a file
+// mounted there).
+Replaced replace(const std::string &name, const std::string &file, std::string_view text, const OldFile *old)
 {
     std::string temp;
     // A new file as the system makes one (the user's umask, a folder's
     // default rights); a replacing one takes the old one's below.
     const Descriptor out(createBeside(file, old ? S_IRUSR | S_IWUSR : 0666, temp));
     if (out < 0) {
-        if (old && (errno == EACCES || errno == EPERM))
+        // The old file took a descriptor for writing: the folder alone
+        // refuses (its rights, immutable, or read-only around a file mounted
+        // writable into it).
+        if (old && (errno == EACCES || errno == EPERM || errno == EROFS))
             return Replaced::writeInPlace;
         throw createError(name, systemReason(errno));
     }
@@ -436,14 +512,22 @@ Replaced replace(const std::string &name, const std::string &file, std::string_v
         struct stat info {};
         if (::fstat(out, &info) != 0)
             return Replaced::writeInPlace;
-        // The owner first: changing it clears set-user and set-group bits.
-        if ((info.st_uid != old->st_uid || info.st_gid != old->st_gid) && ::fchown(out, old->st_uid, old->st_gid) != 0)
-            return Replaced::writeInPlace;
-        if (::fchmod(out, old->st_mode & 07777) != 0)
+        if ((info.st_uid != old->info.st_uid || info.st_gid != old->info.st_gid)
+            && ::fchown(out, old->info.st_uid, old->info.st_gid) != 0)
             return Replaced::writeInPlace;
     }
-    if (!writeAll(out, text) || !flushToDisk(out) || ::rename(temp.c_str(), file.c_str()) != 0)
+    if (!writeAll(out, text) || !flushToDisk(out))
         throw writeError();
+    // Only once written: a write takes set-user and set-group bits and
+    // capabilities from a file; and the mode last, since an access list
+    // carries rights of its own.
+    if (old && (!sameAttributes(old->fd, out) || ::fchmod(out, old->info.st_mode & 07777) != 0))
+        return Replaced::writeInPlace;
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
+        if (old && errno == EBUSY)
+            return Replaced::writeInPlace;
+        throw writeError();
+    }
     made.keep();
     return Replaced::done;
 }
@@ -489,14 +573,17 @@ void writeTextFile(const std::string &fileName, std::string_view text)
         refuse(notAFile(info.st_mode));
     // Opening the old file for writing asks the system all it would ask of a
     // write (the rights, an immutable or append-only file, a read-only file
-    // system) and gives its own reason; a rename would ask none of it.
-    Descriptor old(openRegular(file, O_WRONLY, info, refuse));
+    // system) and gives its own reason; a rename would ask none of it. The
+    // links were followed above: one put in the file's place since then is
+    // refused, not followed to a file the user never chose.
+    Descriptor fd(openRegular(file, O_WRONLY | O_NOFOLLOW, info, refuse));
+    const OldFile old{fd, info};
     // Every other name of the file must see the new list, too.
-    if (info.st_nlink > 1 || replace(fileName, file, text, &info) == Replaced::writeInPlace) {
-        writeInPlace(old, text);
+    if (info.st_nlink > 1 || replace(fileName, file, text, &old) == Replaced::writeInPlace) {
+        writeInPlace(fd, text);
         return;
     }
-    letGoOf(old);
+    letGoOf(fd);
 }
 
 #else // the portable road: Qt's files, names as Qt takes them

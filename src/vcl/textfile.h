@@ -58,9 +58,10 @@ FileText readTextFile(const std::string &fileName, size_t capacity);
 // Anything but a regular file (after symbolic links, which stay) is refused
 // before a byte is written. The new text goes to a new file beside the old
 // one, flushed to the disk before it is renamed over it, which keeps the old
-// file's mode, owner and group; the old file is written in place instead when
-// it has other hard links, when its owner could not be kept, or when its
-// folder takes no new file. Raises EFCreateError ("Cannot create file "%s".
+// file's mode, owner, group and extended attributes (its access list among
+// them); the old file is written in place instead when it has other hard
+// links, when its owner or attributes could not be kept, when its folder
+// takes no new file, or when a file is mounted onto its name. Raises EFCreateError ("Cannot create file "%s".
 // %s") when the file cannot be created or opened for writing, and EWriteError
 // ("Stream write error") when it was not written in full: a replaced file is
 // then whole, a file written in place holds what was written, and a new file

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <memory>
@@ -88,6 +89,8 @@ private slots:
     void handlerSeesWhiteBrushUntilFirstFill();
     void textIsOpaqueFromCellTopAndUnclipped();
     void textWidthAndFonts();
+    void longTextWidthIsTheLaidOutWidth_data();
+    void longTextWidthIsTheLaidOutWidth();
     void setCellRepaintsOnlyThatCell();
     void scrollBarAndWholeColumns_data();
     void scrollBarAndWholeColumns();
@@ -98,6 +101,7 @@ private slots:
     void clicksSelectAndOpen();
     void focusOutClosesAndKeepsText();
     void editorCellLeftOutAndEditorFollowsCell();
+    void editorTakesAMegabyteWhole();
 };
 
 void Test::paintsLinesThenCellsThenFill()
@@ -265,6 +269,42 @@ void Test::textWidthAndFonts()
     cv->Font()->SetFont(QFont(QStringLiteral("Arial"), 20));
     QVERIFY(cv->Font()->Font().underline());
     QCOMPARE(cv->Font()->Color(), vcl::clBlack);
+}
+
+void Test::longTextWidthIsTheLaidOutWidth_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("bold");
+    std::string latin1;
+    for (int i = 0; i < 5000; ++i)
+        latin1 += char(0x20 + (i * 7919) % 0xE0);   // every byte from space on, some control bytes too
+    std::string words;
+    while (words.size() < 1000 * 1000)
+        words += "Very ripe banana split, blueberry pie? ";
+    QTest::newRow("shortPlain") << QByteArray("Blueberry icecream") << false;
+    QTest::newRow("megabyteOfWords") << QByteArray::fromStdString(words) << false;
+    QTest::newRow("megabyteOfWordsBoldItalic") << QByteArray::fromStdString(words) << true;
+    QTest::newRow("everyLatin1Byte") << QByteArray::fromStdString(latin1) << false;
+    QTest::newRow("softHyphen") << QByteArray::fromStdString(std::string(300, 'w') + "\xAD" + std::string(300, 'i')) << false;
+}
+
+void Test::longTextWidthIsTheLaidOutWidth()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, bold);
+    // The window's fonts: neither kerning nor shaping.
+    Fixture f;
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(19);
+    font.setKerning(false);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    vcl::TCanvas *cv = f.grid->Canvas();
+    cv->Font()->SetFont(font);
+    if (bold)
+        cv->Font()->SetStyle(vcl::TFontStyle::Bold | vcl::TFontStyle::Italic);
+    const QFont used = cv->Font()->Font();
+    QCOMPARE(used.bold(), bold);
+    QCOMPARE(cv->TextWidth(text.toStdString()), QFontMetrics(used).horizontalAdvance(QString::fromLatin1(text)));
 }
 
 void Test::setCellRepaintsOnlyThatCell()
@@ -543,6 +583,22 @@ void Test::editorCellLeftOutAndEditorFollowsCell()
     QCOMPARE(int(f.draws.size()), 1);
     QCOMPARE(f.draws[0].col, 1);
     QCOMPARE(f.draws[0].row, 2);
+}
+
+void Test::editorTakesAMegabyteWhole()
+{
+    Fixture f;
+    f.grid->SetCell(0, 0, "abc");
+    QVERIFY(f.show());
+    QTest::keyClick(f.grid, Qt::Key_F2);
+    std::string text;
+    while (text.size() < 1000 * 1000)
+        text += "blueberry icecream ";
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(text.data(), qsizetype(text.size())));
+    QTest::keyClick(f.grid->InplaceEditor(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(f.grid->InplaceEditor(), "x");
+    QVERIFY(f.grid->Cell(0, 0) == "abc" + text + "x");
+    QVERIFY(!f.edits.empty() && f.edits.back().value == "abc" + text + "x");
 }
 
 QTEST_MAIN(Test)

@@ -41,6 +41,61 @@ std::string readFile(const QString &path)
     return str(f.readAll());
 }
 
+// Lines numbered throughout, so that a slice written twice, dropped or out of
+// place shows as a difference.
+std::string numberedList(size_t atLeast)
+{
+    std::string text;
+    for (int i = 0; text.size() < atLeast; ++i)
+        text += "phrase number " + std::to_string(i) + " of a long list\r\n";
+    return text;
+}
+
+// Words without a line break, the same for the same offset: a long line can
+// be written and checked a slice at a time instead of held whole.
+std::string wordsAt(size_t offset, size_t n)
+{
+    static const char *const words[] = {"blueberry ", "ice ", "cream! ", "very ", "ripe ", "banana, ", "split? "};
+    const size_t skip = offset % 64;
+    std::string text;
+    text.reserve(n + 128);
+    for (size_t block = offset / 64; text.size() < skip + n; ++block) {
+        std::string chunk;
+        for (size_t k = block; chunk.size() < 64; k = k * 2654435761u + 12345)
+            chunk += words[(k >> 13) % 7];
+        text += chunk.substr(0, 64);
+    }
+    return text.substr(skip, n);
+}
+
+std::string longLine(size_t n) { return wordsAt(0, n); }
+
+// Writes a line of n bytes of words, followed by tail.
+void writeLongLine(const QString &path, size_t n, const std::string &tail)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    for (size_t done = 0; done < n; done += 1 << 20) {
+        const std::string slice = wordsAt(done, std::min<size_t>(1 << 20, n - done));
+        QCOMPARE(f.write(slice.data(), qint64(slice.size())), qint64(slice.size()));
+    }
+    QCOMPARE(f.write(tail.data(), qint64(tail.size())), qint64(tail.size()));
+}
+
+// Whether the file holds exactly what writeLongLine(path, n, tail) wrote.
+bool holdsLongLine(const QString &path, size_t n, const std::string &tail)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || size_t(f.size()) != n + tail.size())
+        return false;
+    for (size_t done = 0; done < n; done += 1 << 20) {
+        const size_t len = std::min<size_t>(1 << 20, n - done);
+        if (str(f.read(qint64(len))) != wordsAt(done, len))
+            return false;
+    }
+    return str(f.readAll()) == tail;
+}
+
 // What the error says, or "" when nothing was raised.
 template <typename Error>
 std::string raised(const std::function<void()> &action)
@@ -78,6 +133,11 @@ private slots:
     void capacity_data();
     void capacity();
 
+    void longLinesRoundTripByteForByte_data();
+    void longLinesRoundTripByteForByte();
+    void longLinesListAndCountAsLoaded();
+    void keysActOnTheBytesOfALongLine();
+    void copyPasteAndUndoOnALongLineKeepItsBytes();
 
     void enterInsertsCrLfAndTabMovesFocus();
     void typedAndPastedLatin1IsStoredAsBytes();
@@ -349,6 +409,157 @@ void TestMemo::capacity()
         QCOMPARE(memo->Lines()->Text(), std::string("before"));
         QCOMPARE(changes, 0);
     }
+}
+
+void TestMemo::longLinesRoundTripByteForByte_data()
+{
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::newRow("4MBLine") << qint64(4) * 1000 * 1000 << QByteArray();
+    QTest::newRow("4MBLineThenShort") << qint64(4) * 1000 * 1000 + 1 << QByteArray("\r\nshort\r\n");
+    QTest::newRow("120MBLine") << qint64(120) * 1000 * 1000 << QByteArray();
+}
+
+void TestMemo::longLinesRoundTripByteForByte()
+{
+    QFETCH(qint64, length);
+    QFETCH(QByteArray, tail);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const size_t n = size_t(length);
+    writeLongLine(path("in.txt"), n, str(tail));
+
+    memo->Lines()->LoadFromFile(str(path("in.txt").toLocal8Bit()));
+    QCoreApplication::processEvents();
+    QCOMPARE(memo->Lines()->Count(), tail.isEmpty() ? 1 : 2);
+    QCOMPARE(memo->Lines()->Get(0, 4096), wordsAt(0, 4096));
+    // The box lays out no line of its own longer than a few pages of text.
+    const long boxLines = memo->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    QVERIFY(boxLines > long(n / 20000));
+    for (long line = 0; line < boxLines; line += boxLines / 50 + 1)
+        QVERIFY(memo->SendScintilla(QsciScintillaBase::SCI_LINELENGTH, line) <= 16 * 1024 + 2);
+
+    memo->Lines()->SaveToFile(str(path("out.txt").toLocal8Bit()));
+    QVERIFY(holdsLongLine(path("out.txt"), n, str(tail)));
+}
+
+void TestMemo::longLinesListAndCountAsLoaded()
+{
+    // Lines of 100 KB among short ones, with and without a final break; and
+    // a long line in a text with a lone LF of its own, which stays whole.
+    const std::string a = longLine(100000), b = wordsAt(7, 40000);
+    const std::string text = "first\r\n" + a + "\r\n\r\n" + b + "\r\nlast";
+    for (const std::string &t : {text, text + "\r\n", a + "\r\n" + b, "x\ny\r\n" + a}) {
+        memo->Lines()->SetText(t);
+        QVERIFY(memo->Lines()->Text() == t);
+        const bool loneLf = t[1] == '\n';
+        const std::vector<std::string> lines =
+            t == a + "\r\n" + b ? std::vector<std::string>{a, b}
+            : loneLf             ? std::vector<std::string>{"x", "y", a}
+                                 : std::vector<std::string>{"first", a, "", b, "last"};
+        QCOMPARE(memo->Lines()->Count(), int(lines.size()));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            QVERIFY2(memo->Lines()->Get(int(i)) == lines[i], qPrintable(QString("line %1").arg(i)));
+            QVERIFY(memo->Lines()->Get(int(i), 4096) == lines[i].substr(0, 4096));
+        }
+        QCOMPARE(memo->Lines()->Get(int(lines.size())), std::string());
+    }
+    // Megabytes of short lines between two long ones.
+    const std::string middle = numberedList(5 << 20);
+    const std::string between = a + "\r\n" + middle + b;
+    memo->Lines()->SetText(between);
+    QVERIFY(memo->Lines()->Text() == between);
+    const int middleLines = int(std::count(middle.begin(), middle.end(), '\n'));
+    QCOMPARE(memo->Lines()->Count(), middleLines + 2);
+    QVERIFY(memo->Lines()->Get(0) == a);
+    QCOMPARE(memo->Lines()->Get(1), std::string("phrase number 0 of a long list"));
+    QVERIFY(memo->Lines()->Get(middleLines + 1) == b);
+
+    // A line of up to 16 KiB is shown as it is, as every line of a list of
+    // phrases is; one byte more and it is shown in pieces.
+    const std::string atLimit = wordsAt(3, 16 * 1024), overLimit = wordsAt(5, 16 * 1024 + 1);
+    memo->Lines()->SetText(atLimit + "\r\n" + overLimit);
+    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_LINELENGTH, 0UL), long(atLimit.size() + 2));
+    QVERIFY(memo->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) > 2);
+    QCOMPARE(memo->Lines()->Count(), 2);
+    QVERIFY(memo->Lines()->Get(1) == overLimit);
+
+    // Setting the same text again changes nothing and announces nothing.
+    memo->Lines()->SetText(text);
+    const int before = changes;
+    memo->Lines()->SetText(text);
+    QCOMPARE(changes, before);
+}
+
+void TestMemo::keysActOnTheBytesOfALongLine()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    memo->setFocus();
+    QTRY_VERIFY(memo->hasFocus());
+    const std::string line = longLine(4 * 1000 * 1000);
+    const auto send = [this](int message, long arg = 0) {
+        return memo->SendScintilla(message, static_cast<unsigned long>(arg));
+    };
+
+    // Ctrl+End, typing and Backspace at the end of the line.
+    memo->Lines()->SetText(line);
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(memo, "xy");
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    QVERIFY(memo->Lines()->Text() == line + "x");
+    QCOMPARE(memo->Lines()->Count(), 1);
+
+    // Each key at the end of the box's first piece of the line, where the box
+    // shows a break the text does not hold; then 'Z' typed where the caret is.
+    struct Case {
+        Qt::Key key;
+        bool atStartOfNextPiece;
+        std::function<std::string(size_t)> expected;   // from the offset of the piece's end
+    };
+    const Case cases[] = {
+        {Qt::Key_Right, false, [&](size_t e) { return line.substr(0, e + 1) + "Z" + line.substr(e + 1); }},
+        {Qt::Key_Left, true, [&](size_t e) { return line.substr(0, e - 1) + "Z" + line.substr(e - 1); }},
+        {Qt::Key_Delete, false, [&](size_t e) { return line.substr(0, e) + "Z" + line.substr(e + 1); }},
+        {Qt::Key_Backspace, true, [&](size_t e) { return line.substr(0, e - 1) + "Z" + line.substr(e); }},
+    };
+    for (const Case &c : cases) {
+        memo->Lines()->SetText(line);
+        const long end = send(QsciScintillaBase::SCI_GETLINEENDPOSITION, 0);
+        QVERIFY(end < long(line.size()));
+        send(QsciScintillaBase::SCI_GOTOPOS, c.atStartOfNextPiece ? end + 1 : end);
+        QTest::keyClick(memo, c.key);
+        QTest::keyClicks(memo, "Z");
+        const std::string got = memo->Lines()->Text();
+        const size_t z = got.find('Z');
+        QVERIFY2(got == c.expected(size_t(end)), qPrintable(QString("%1 end %2 Z at %3 size %4").arg(QTest::toString(c.key)).arg(end).arg(z).arg(got.size())));
+    }
+}
+
+void TestMemo::copyPasteAndUndoOnALongLineKeepItsBytes()
+{
+    const std::string line = longLine(1000 * 1000);
+    memo->Lines()->SetText(line);
+    const long end = memo->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, 0UL);
+
+    // A selection across the shown break copies the text's bytes only.
+    memo->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(end - 3), long(end + 4));
+    memo->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(line.substr(size_t(end) - 3, 6)));
+
+    // Deleted and brought back by undo: the same bytes as before.
+    memo->SendScintilla(QsciScintillaBase::SCI_SETSEL, 10UL, long(end + 100));
+    memo->SendScintilla(QsciScintillaBase::SCI_CLEAR);
+    QVERIFY(memo->Lines()->Text() == line.substr(0, 10) + line.substr(size_t(end) + 99));
+    memo->undo();
+    QVERIFY(memo->Lines()->Text() == line);
+
+    // Pasted line breaks are CR LF, wherever they come from.
+    memo->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
+    QGuiApplication::clipboard()->setText(QStringLiteral("a\nb\rc"));
+    memo->paste();
+    QVERIFY(memo->Lines()->Text() == "a\r\nb\r\nc" + line);
+    QCOMPARE(memo->Lines()->Count(), 3);
 }
 
 void TestMemo::enterInsertsCrLfAndTabMovesFocus()

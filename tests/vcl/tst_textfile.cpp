@@ -6,9 +6,12 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,6 +22,10 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include "vcl/exception.h"
@@ -124,9 +131,48 @@ struct Entry {
     gid_t gid = 0;
     std::string content;   // regular files only
     std::string linkTo;    // symbolic links only
+    std::map<std::string, std::string> attributes;   // extended, the access list among them
 
     bool operator==(const Entry &) const = default;
 };
+
+// A name's extended attributes (not its link's target's), by name.
+std::map<std::string, std::string> attributesOf(const std::string &path)
+{
+    std::map<std::string, std::string> all;
+    char names[65536];
+    const ssize_t n = ::llistxattr(path.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < n; at += ssize_t(std::strlen(names + at)) + 1) {
+        char value[65536];
+        const ssize_t size = ::lgetxattr(path.c_str(), names + at, value, sizeof value);
+        all[names + at] = std::string(value, size_t(std::max<ssize_t>(size, 0)));
+    }
+    return all;
+}
+
+// An access list in the form the system stores it: the owner, the group and
+// the others as the mode has them, and rw- for one more user.
+std::string accessListWithUser(mode_t mode, uid_t user)
+{
+    std::string list;
+    const auto put = [&list](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            list += char((v >> (8 * i)) & 0xFF);
+    };
+    const auto entry = [&put](uint16_t tag, uint16_t rights, uint32_t id) {
+        put(tag, 2);
+        put(rights, 2);
+        put(id, 4);
+    };
+    constexpr uint32_t none = 0xFFFFFFFF;
+    put(2, 4);   // the format's version
+    entry(0x01, (mode >> 6) & 7, none);   // owner
+    entry(0x02, 6, user);
+    entry(0x04, (mode >> 3) & 7, none);   // group
+    entry(0x10, 6, none);                 // mask
+    entry(0x20, mode & 7, none);          // others
+    return list;
+}
 
 // Every entry below a folder, hidden ones included, by relative name bytes.
 void listInto(const std::string &root, const std::string &sub, std::map<std::string, Entry> &all)
@@ -142,7 +188,7 @@ void listInto(const std::string &root, const std::string &sub, std::map<std::str
         struct stat st {};
         if (::lstat((root + rel).c_str(), &st) != 0)
             continue;
-        Entry entry{st.st_mode, st.st_ino, st.st_nlink, st.st_uid, st.st_gid, {}, {}};
+        Entry entry{st.st_mode, st.st_ino, st.st_nlink, st.st_uid, st.st_gid, {}, {}, attributesOf(root + rel)};
         if (S_ISREG(st.st_mode))
             entry.content = readRaw(root + rel);
         if (S_ISLNK(st.st_mode)) {
@@ -171,11 +217,44 @@ QByteArray describe(const std::map<std::string, Entry> &all)
         d += QByteArray(name.c_str()) + QByteArray(" mode ") + QByteArray::number(e.mode, 8) + " inode "
              + QByteArray::number(qulonglong(e.inode)) + " links " + QByteArray::number(qulonglong(e.links))
              + " owner " + QByteArray::number(e.uid) + ":" + QByteArray::number(e.gid) + " bytes "
-             + QByteArray::number(qulonglong(e.content.size())) + "\n";
+             + QByteArray::number(qulonglong(e.content.size())) + " attributes "
+             + QByteArray::number(qulonglong(e.attributes.size())) + "\n";
     return d;
 }
 
 bool root() { return geteuid() == 0; }
+
+// What report() says, run in a child process with mounts of its own that
+// mount() made once the child's mounts were private: no one else sees them,
+// and they end with the child. Nothing where the system lets no process
+// mount.
+std::optional<std::string> inOwnMounts(const std::function<bool()> &mount, const std::function<std::string()> &report)
+{
+    const std::string cannot = "\x01" "cannot mount";
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        std::string said = cannot;
+        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 && mount())
+            said = report();
+        (void)!::write(out[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, size_t(n));
+    ::close(out[0]);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    if (child < 0 || said == cannot)
+        return std::nullopt;
+    return said;
+}
 
 mode_t currentUmask()
 {
@@ -202,6 +281,10 @@ private slots:
     void failedReplaceLeavesTheOldFileWhole_data();
     void failedReplaceLeavesTheOldFileWhole();
     void saveReplacesALargeListAndLetsGoOfTheOld();
+    void saveOntoAMountedFileWritesItInPlace_data();
+    void saveOntoAMountedFileWritesItInPlace();
+    void saveOntoAFullDisk_data();
+    void saveOntoAFullDisk();
     void namesGoBetweenQtAndTheFileSystemUnchanged_data();
     void namesGoBetweenQtAndTheFileSystemUnchanged();
 
@@ -341,6 +424,53 @@ void TestTextFile::make(const QString &setup)
         if (!set)
             skipped = "the temporary folder's file system has no immutable files";
         immutable = at("list.txt");
+    } else if (setup == "accessList") {
+        if (!needRoot())
+            return;
+        // One more user may write it, and it carries a note of its own.
+        writeRaw(at("list.txt"), oldText, 0640);
+        QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
+        const std::string list = accessListWithUser(0640, 1234);
+        if (::setxattr(at("list.txt").c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0
+            || ::setxattr(at("list.txt").c_str(), "user.origin", "kept", 4, 0) != 0)
+            skipped = "the temporary folder's file system has no access lists";
+    } else if (setup == "folderAccessList") {
+        if (!needRoot())
+            return;
+        // New files in the folder get an access list; the old one has none.
+        QCOMPARE(::mkdir(at("shared").c_str(), 0777), 0);
+        const std::string list = accessListWithUser(0777, 1234);
+        if (::setxattr(at("shared").c_str(), "system.posix_acl_default", list.data(), list.size(), 0) != 0) {
+            skipped = "the temporary folder's file system has no access lists";
+            return;
+        }
+        writeRaw(at("shared/list.txt"), oldText, 0644);
+        QCOMPARE(::removexattr(at("shared/list.txt").c_str(), "system.posix_acl_access"), 0);
+    } else if (setup == "systemAttribute") {
+        if (!needRoot())
+            return;
+        // Only a privileged process may set such an attribute.
+        writeRaw(at("list.txt"), oldText, 0644);
+        QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
+        if (::setxattr(at("list.txt").c_str(), "security.quorvel", "kept", 4, 0) != 0)
+            skipped = "the temporary folder's file system has no security attributes";
+    } else if (setup == "setIds") {
+        if (!needRoot())
+            return;
+        // The owner's own file: an ordinary user may keep these bits.
+        writeRaw(at("list.txt"), oldText, 0644);
+        QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
+        QCOMPARE(::chmod(at("list.txt").c_str(), 06775), 0);
+    } else if (setup == "capabilities") {
+        if (!needRoot())
+            return;
+        // The system takes these from a file on every write to it.
+        writeRaw(at("list.txt"), oldText, 0755);
+        std::string capabilities(20, '\0');
+        capabilities[3] = 0x02;   // the format's version, then one capability allowed
+        capabilities[4] = 1;
+        if (::setxattr(at("list.txt").c_str(), "security.capability", capabilities.data(), capabilities.size(), 0) != 0)
+            skipped = "the temporary folder's file system has no file capabilities";
     } else if (setup.startsWith("named:")) {
         writeRaw(at(QFile::encodeName(setup.mid(6))), oldText, 0640);
     } else if (setup == "notUtf8") {
@@ -412,12 +542,18 @@ void TestTextFile::saveTargets_data()
     row("otherOwnerAsRoot") << "otherOwner" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
     row("readOnlyAsRoot") << "readOnly" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
     row("setUserIdMode") << "setUserId" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
+    row("setIdsAsOwner") << "setIds" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << true << 0ull;
+    row("fileCapabilities") << "capabilities" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
+    row("accessListAsRoot") << "accessList" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
+    row("accessListAsOwner") << "accessList" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << true << 0ull;
+    row("folderGivesAnAccessList") << "folderAccessList" << QByteArray("shared/list.txt") << none << QByteArray("shared/list.txt") << false << false << 0ull;
 
     // Written in place: every name of it, its owner or its folder demand it.
     row("hardLinked") << "hardLink" << QByteArray("list.txt") << none << QByteArray("list.txt") << true << false << 0ull;
     row("ownerNotOursAsUser") << "rootsFile" << QByteArray("list.txt") << none << QByteArray("list.txt") << true << true << 0ull;
     row("groupNotOursAsUser") << "rootsGroup" << QByteArray("list.txt") << none << QByteArray("list.txt") << true << true << 0ull;
     row("folderTakesNoNewFile") << "lockedFolder" << QByteArray("locked/list.txt") << none << QByteArray("locked/list.txt") << true << true << 0ull;
+    row("attributeNotOursAsUser") << "systemAttribute" << QByteArray("list.txt") << none << QByteArray("list.txt") << true << true << 0ull;
 
     // Names in the file system's own bytes.
     const QString cyrillic = QStringLiteral("Список фраз.txt");
@@ -504,6 +640,7 @@ void TestTextFile::saveTargets()
         QCOMPARE(now.uid, was.uid);
         QCOMPARE(now.gid, was.gid);
         QCOMPARE(now.links, was.links);
+        QVERIFY(now.attributes == was.attributes);
         QCOMPARE(now.inode == was.inode, inPlace);
     } else {
         QCOMPARE(now.mode, S_IFREG | (0666 & ~currentUmask()));
@@ -630,6 +767,86 @@ void TestTextFile::saveReplacesALargeListAndLetsGoOfTheOld()
     // The replaced file is let go of, not kept open for the life of the program.
     QThreadPool::globalInstance()->waitForDone();
     QCOMPARE(openFiles(), before);
+}
+
+// A file mounted onto another's name (as containers give theirs the host's
+// name files, often in a read-only folder) cannot be renamed over; it is
+// written in place.
+void TestTextFile::saveOntoAMountedFileWritesItInPlace_data()
+{
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::newRow("inAFolderThatTakesNewFiles") << false;
+    QTest::newRow("inAReadOnlyFolder") << true;
+}
+
+void TestTextFile::saveOntoAMountedFileWritesItInPlace()
+{
+    QFETCH(bool, readOnlyFolder);
+    if (!root())
+        QSKIP("needs root to mount");
+    QCOMPARE(::mkdir(at("folder").c_str(), 0755), 0);
+    writeRaw(at("folder/list.txt"), oldText);
+    writeRaw(at("mounted.txt"), "the mounted file\r\n");
+    const std::string text = numberedList(64 * 1024);
+    const std::string folderName = at("folder"), name = at("folder/list.txt");
+    const auto said = inOwnMounts(
+        [&] {
+            return (!readOnlyFolder
+                    || (::mount(folderName.c_str(), folderName.c_str(), nullptr, MS_BIND, nullptr) == 0
+                        && ::mount(nullptr, folderName.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0))
+                   && ::mount(at("mounted.txt").c_str(), name.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        },
+        [&] { return raised<vcl::Exception>([&] { vcl::writeTextFile(name, text); }); });
+    if (!said)
+        QSKIP("this system lets no process mount");
+    QCOMPARE(bytes(*said), QByteArray());
+    // Outside the child's mounts the name is the old file again; the mounted
+    // one holds the list, and nothing is left beside them.
+    QCOMPARE(readRaw(name), oldText);
+    QVERIFY(readRaw(at("mounted.txt")) == text);
+    QCOMPARE(QDir(dir->path() + "/folder").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"list.txt"});
+}
+
+// A disk too small for the list: every way of saving fails before the old
+// file is touched (written in place, the room is asked for first), and no
+// new file stays behind.
+void TestTextFile::saveOntoAFullDisk_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("replacing") << "regular" << QByteArray("disk/list.txt");
+    QTest::newRow("inPlace") << "hardLink" << QByteArray("disk/list.txt");
+    QTest::newRow("newFile") << "none" << QByteArray("disk/new.txt");
+}
+
+void TestTextFile::saveOntoAFullDisk()
+{
+    QFETCH(QString, setup);
+    QFETCH(QByteArray, name);
+    if (!root())
+        QSKIP("needs root to mount");
+    QCOMPARE(::mkdir(at("disk").c_str(), 0755), 0);
+    const std::string text = numberedList(256 * 1024);
+    const auto said = inOwnMounts(
+        [&] {
+            if (::mount("quorvel-test", at("disk").c_str(), "tmpfs", 0, "size=128k") != 0)
+                return false;
+            // The row's files on the small disk.
+            const std::string outside = std::exchange(folder, at("disk"));
+            make(setup);
+            folder = outside;
+            return !QTest::currentTestFailed();
+        },
+        [&] {
+            const auto before = snapshot(at("disk"));
+            const std::string message = raised<vcl::Exception>([&] { vcl::writeTextFile(at(name), text); });
+            const auto after = snapshot(at("disk"));
+            return message + (after == before ? "" : "; the disk changed:\n" + str(describe(after)));
+        });
+    if (!said)
+        QSKIP("this system lets no process mount");
+    QCOMPARE(bytes(*said), QByteArray("Stream write error"));
 }
 
 void TestTextFile::namesGoBetweenQtAndTheFileSystemUnchanged_data()
