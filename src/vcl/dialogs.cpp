@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStandardPaths>
 
 #include "vcl/application.h"
 #include "vcl/text.h"
@@ -65,6 +66,18 @@ QWidget *boxParent(QWidget *preferred)
     return Application ? Application->MainForm() : nullptr;
 }
 
+// An installed copy's folder (/usr/bin) is not the user's: a folder this
+// process may not write gives way to the user's documents folder (their home
+// when there is none), so a first save does not fail there. A copy run from
+// its build or another writable folder keeps the folder it was given.
+QString startFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isWritable())
+        return folder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 } // namespace
 
 TOpenDialog::TOpenDialog(QWidget *owner) : QObject(owner), owner(owner) {}
@@ -120,7 +133,7 @@ void TOpenDialog::prepare(QFileDialog &dialog) const
     if (proposed.contains(QLatin1Char('/')))
         dialog.setDirectory(info.path());   // "/" and "C:/" stay roots
     else if (!initialDir.empty())
-        dialog.setDirectory(QDir::fromNativeSeparators(fileNameToQt(initialDir)));
+        dialog.setDirectory(startFolder(QDir::fromNativeSeparators(fileNameToQt(initialDir))));
     if (!info.fileName().isEmpty())
         dialog.selectFile(info.fileName());
 }
