@@ -2,17 +2,26 @@
 # Installs what building (and, with --test, testing) needs on Debian 12, then
 # configures and builds into build/. Safe to run again: it installs only what
 # is missing.
+#
+#     setup.sh            everything: the program, the tests and the benchmark
+#     setup.sh --test     the same, with what the tests need installed too
+#     setup.sh --program  only the program, quietly (what scripts/run.sh needs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+mode=${1:-}
 packages=(g++ make cmake qt6-base-dev libqscintilla2-qt6-dev libqt6svg6 fonts-liberation2)
-if [[ "${1:-}" == "--test" ]]; then
+if [[ $mode == --test ]]; then
     # A real X server, real input events and screenshots for the end-to-end
     # tests; libxcb's headers for the close request they send as a window
     # manager would (Qt's development package already pulls them in).
     packages+=(xvfb xauth xdotool x11-utils imagemagick libxcb1-dev)
     # A session bus and the accessibility bus, for the accessibility tests.
     packages+=(dbus-daemon at-spi2-core)
+    # A Wayland compositor and Qt's Wayland platform, for the Wayland test.
+    packages+=(weston qt6-wayland)
+    # Building the Debian package and checking it and its desktop files.
+    packages+=(dpkg-dev file lintian man-db desktop-file-utils appstream)
 fi
 
 missing=()
@@ -23,9 +32,26 @@ if ((${#missing[@]})); then
     sudo=()
     [[ $(id -u) -eq 0 ]] || sudo=(sudo)
     echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # apt's and dpkg's progress only when something goes wrong.
+    log=$(mktemp)
+    if ! { "${sudo[@]}" apt-get update -qq &&
+           DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+         } >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        exit 1
+    fi
+    rm -f "$log"
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --parallel "$(nproc)"
+if [[ $mode == --program ]]; then
+    # Only the window, and its compiler output only when it fails.
+    echo "Building Quorvel (log: build/build.log)"
+    if ! cmake --build build --target Quorvel --parallel "$(nproc)" >build/build.log 2>&1; then
+        cat build/build.log >&2
+        exit 1
+    fi
+else
+    cmake --build build --parallel "$(nproc)"
+fi

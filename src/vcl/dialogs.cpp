@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStandardPaths>
 
 #include <utility>
 #include <vector>
@@ -55,6 +56,18 @@ bool nativeDialogsWanted()
 {
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+// An installed copy's folder (/usr/bin) is not the user's: a folder this
+// process may not write gives way to the user's documents folder (their home
+// when there is none), so a first save does not fail there. A copy run from
+// its build or another writable folder keeps the folder it was given.
+QString startFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isWritable())
+        return folder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 } // namespace
@@ -112,7 +125,7 @@ void TOpenDialog::prepare(QFileDialog &dialog) const
     if (proposed.contains(QLatin1Char('/')))
         dialog.setDirectory(info.path());   // "/" and "C:/" stay roots
     else if (!initialDir.empty())
-        dialog.setDirectory(QDir::fromNativeSeparators(fileNameToQt(initialDir)));
+        dialog.setDirectory(startFolder(QDir::fromNativeSeparators(fileNameToQt(initialDir))));
     if (!info.fileName().isEmpty())
         dialog.selectFile(info.fileName());
 }

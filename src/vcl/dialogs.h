@@ -36,7 +36,9 @@ public:
     // Added to a name typed without an extension; "txt", no dot. The open
     // dialog keeps a typed name that is an existing file when no NAME.txt is.
     void SetDefaultExt(const std::string &ext) { defaultExt = ext; }
-    // Where the dialog opens when the proposed name carries no folder.
+    // Where the dialog opens when the proposed name carries no folder; one
+    // the user may not write (an installed program's) gives way to their
+    // documents folder.
     void SetInitialDir(const std::string &dir) { initialDir = dir; }
     // 1-based entry of the filter selected when the dialog was last confirmed.
     int FilterIndex() const { return filterIndex; }

@@ -27,6 +27,9 @@ namespace e2e {
 
 namespace {
 
+// In the session's own runtime folder: no clash with other sessions.
+const QString waylandSocket = QStringLiteral("quorvel-e2e");
+
 QString toolPath(const char *name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
 
 // Children die with the test, even when the test itself crashes.
@@ -38,7 +41,7 @@ void dieWithParent(QProcess &p)
 // The environment of a plain X session: nothing of the caller's desktop
 // (theme plugins, scaling, session manager, accessibility bus) leaks in, so
 // the program looks the same on every machine.
-QProcessEnvironment sessionEnvironment(const QString &display, const QString &home)
+QProcessEnvironment sessionEnvironment(Session session, const QString &display, const QString &home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
@@ -47,8 +50,15 @@ QProcessEnvironment sessionEnvironment(const QString &display, const QString &ho
              "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
              "SESSION_MANAGER", "WAYLAND_DISPLAY", "XAUTHORITY"})
         env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (session == Session::Wayland) {
+        // No X display to fall back on: Wayland or nothing.
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandSocket);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    } else {
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
@@ -60,6 +70,18 @@ QProcessEnvironment sessionEnvironment(const QString &display, const QString &ho
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     return env;
 }
+
+// Under Wayland: beside the output, the X screen has room to park the
+// pointer, so that it enters Weston's window (Weston follows the pointer only
+// once it has entered).
+constexpr int parking = 64;
+
+// A solid background to tell the window from, no panel, no screen lock.
+const char westonConfig[] = "[core]\nidle-time=0\n"
+                            "[shell]\nbackground-color=0xff204060\npanel-position=none\nlocking=false\n";
+constexpr QRgb westonBackground = 0xff204060;
+// The title bar and border Qt draws around its window under Weston.
+const QMargins decoration(3, 30, 3, 3);
 
 int shellValue(const QByteArray &shell, const char *name)
 {
@@ -74,7 +96,7 @@ int shellValue(const QByteArray &shell, const char *name)
 
 QPoint clientOrigin(const Window &w) { return w.geometry.topLeft(); }
 
-Desktop::Desktop()
+Desktop::Desktop(Session session) : session(session)
 {
     QDir(home.path()).mkpath(QStringLiteral(".runtime"));
     QFile::setPermissions(home.path() + QStringLiteral("/.runtime"),
@@ -84,6 +106,7 @@ Desktop::Desktop()
 Desktop::~Desktop()
 {
     stop(program);
+    stop(compositor);
     stop(server);
 }
 
@@ -104,13 +127,16 @@ bool Desktop::start()
         lastError = QStringLiteral("no temporary folder");
         return false;
     }
-    return startServer() && startProgram();
+    return startServer() && (session == Session::X11 || startCompositor()) && startProgram();
 }
 
 bool Desktop::startServer()
 {
     const QString xvfb = toolPath("Xvfb");
-    for (const char *name : {"Xvfb", "xdotool", "import"}) {
+    QList<const char *> tools {"Xvfb", "xdotool", "import"};
+    if (session == Session::Wayland)
+        tools << "weston" << "weston-screenshooter";
+    for (const char *name : tools) {
         if (toolPath(name).isEmpty()) {
             lastError = QStringLiteral("%1 is not installed (bash scripts/setup.sh --test installs it)")
                             .arg(QString::fromLatin1(name));
@@ -126,9 +152,11 @@ bool Desktop::startServer()
         return false;
     }
     ::fcntl(fds[1], F_SETFD, 0); // the server's end survives exec
+    const int margin = session == Session::Wayland ? parking : 0;
     server.setProgram(xvfb);
     server.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
-        QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screenWidth).arg(screenHeight), QStringLiteral("-dpi"),
+        QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screenWidth + margin).arg(screenHeight + margin),
+        QStringLiteral("-dpi"),
         QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     server.setProcessChannelMode(QProcess::MergedChannels);
     dieWithParent(server);
@@ -164,11 +192,59 @@ bool Desktop::startServer()
     return true;
 }
 
+bool Desktop::startCompositor()
+{
+    const QString config = home.filePath(QStringLiteral("weston.ini"));
+    QFile ini(config);
+    if (!ini.open(QIODevice::WriteOnly) || ini.write(westonConfig) < 0) {
+        lastError = QStringLiteral("cannot write ") + config;
+        return false;
+    }
+    ini.close();
+    if (!movePointer(QPoint(screenWidth + parking / 2, screenHeight + parking / 2)))
+        return false;
+
+    compositor.setProgram(toolPath("weston"));
+    // Pixman: the CPU renderer, so screenshots need no GPU. --debug lets
+    // weston-screenshooter take them.
+    compositor.setArguments({QStringLiteral("--backend=x11-backend.so"), QStringLiteral("--use-pixman"),
+        QStringLiteral("--width=%1").arg(screenWidth), QStringLiteral("--height=%1").arg(screenHeight),
+        QStringLiteral("--socket=") + waylandSocket, QStringLiteral("--config=") + config,
+        QStringLiteral("--idle-time=0"), QStringLiteral("--debug")});
+    QProcessEnvironment env = sessionEnvironment(Session::X11, display, home.path());
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    compositor.setProcessEnvironment(env);
+    // To a file: nothing reads a pipe, and a full one would stall it.
+    const QString log = home.filePath(QStringLiteral("weston.log"));
+    compositor.setProcessChannelMode(QProcess::MergedChannels);
+    compositor.setStandardOutputFile(log);
+    dieWithParent(compositor);
+    compositor.start();
+    if (!compositor.waitForStarted(5000)) {
+        lastError = QStringLiteral("weston did not start: ") + compositor.errorString();
+        return false;
+    }
+    // Ready once its shell has drawn the background.
+    const QString why = poll([&] {
+        if (compositor.state() != QProcess::Running) {
+            QFile output(log);
+            output.open(QIODevice::ReadOnly);
+            return QStringLiteral("weston ended: ") + QString::fromLocal8Bit(output.readAll());
+        }
+        const QImage shot = westonScreenshot();
+        if (shot.isNull() || shot.pixel(0, 0) != westonBackground)
+            return QStringLiteral("weston showed no desktop within 10 s: ") + lastError;
+        return QString();
+    });
+    lastError = why;
+    return why.isEmpty();
+}
+
 bool Desktop::startProgram()
 {
     program.setProgram(QStringLiteral(QUORVEL_EXE));
     program.setWorkingDirectory(home.path());
-    program.setProcessEnvironment(sessionEnvironment(display, home.path()));
+    program.setProcessEnvironment(sessionEnvironment(session, display, home.path()));
     program.setProcessChannelMode(QProcess::MergedChannels);
     dieWithParent(program);
     program.start();
@@ -191,7 +267,10 @@ bool Desktop::tool(const QStringList &command, QByteArray *output, int timeoutMs
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
     env.remove(QStringLiteral("XAUTHORITY"));
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandSocket);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral(".runtime")));
     p.setProcessEnvironment(env);
+    p.setWorkingDirectory(home.path());
     dieWithParent(p);
     p.start(command.first(), command.mid(1));
     if (!p.waitForFinished(timeoutMs)) {
@@ -212,6 +291,8 @@ bool Desktop::tool(const QStringList &command, QByteArray *output, int timeoutMs
 
 QList<Window> Desktop::windows()
 {
+    if (session == Session::Wayland)
+        return windowsOnScreen();
     QList<Window> found;
     QByteArray ids;
     // xdotool exits 1 when nothing matches: that is an empty list.
@@ -275,14 +356,52 @@ bool Desktop::waitForNoWindow(const QString &name, int timeoutMs)
     return why.isEmpty();
 }
 
+QList<Window> Desktop::windowsOnScreen()
+{
+    if (program.state() != QProcess::Running)
+        return {};
+    const QImage shot = westonScreenshot();
+    // The window's rows and columns: more than a pointer's worth of pixels
+    // that are not the background.
+    QList<int> inColumn(shot.width()), inRow(shot.height());
+    for (int y = 0; y < shot.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+        for (int x = 0; x < shot.width(); ++x)
+            if (line[x] != westonBackground) {
+                ++inColumn[x];
+                ++inRow[y];
+            }
+    }
+    auto span = [](const QList<int> &counts, int &first, int &last) {
+        first = -1;
+        for (int i = 0; i < counts.size(); ++i)
+            if (counts[i] > 100) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        return first >= 0;
+    };
+    int left = 0, right = 0, top = 0, bottom = 0;
+    if (!span(inColumn, left, right) || !span(inRow, top, bottom))
+        return {};
+    return {{0, QString(), QRect(QPoint(left, top), QPoint(right, bottom)) - decoration}};
+}
+
 bool Desktop::focus(const Window &w)
 {
+    if (session == Session::Wayland)
+        return true; // the compositor gives a new window the focus itself
     return tool({toolPath("xdotool"), QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(w.id)},
         nullptr, 5000);
 }
 
 bool Desktop::requestClose(const Window &w)
 {
+    if (session == Session::Wayland) {
+        const QRect frame = w.geometry + decoration;
+        return click(QPoint(frame.right() - 16, frame.top() + 15));
+    }
     xcb_connection_t *c = xcb_connect(display.toLatin1().constData(), nullptr);
     if (xcb_connection_has_error(c)) {
         xcb_disconnect(c);
@@ -423,8 +542,40 @@ bool Desktop::type(const QString &text)
 
 bool Desktop::key(const QString &keys) { return tool({toolPath("xdotool"), QStringLiteral("key"), keys}); }
 
+QImage Desktop::westonScreenshot()
+{
+    // It writes wayland-screenshot-<time>.png into the working folder.
+    const QString shots = home.filePath(QStringLiteral(".shots"));
+    QDir(shots).removeRecursively();
+    QDir().mkpath(shots);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandSocket);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral(".runtime")));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(shots);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    dieWithParent(p);
+    p.start(toolPath("weston-screenshooter"), {});
+    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        p.kill();
+        p.waitForFinished(1000);
+        lastError = QStringLiteral("weston-screenshooter failed: ") + QString::fromLocal8Bit(p.readAll());
+        return QImage();
+    }
+    const QStringList taken = QDir(shots).entryList({QStringLiteral("*.png")}, QDir::Files);
+    if (taken.size() != 1) {
+        lastError = QStringLiteral("weston-screenshooter wrote no picture: ") + QString::fromLocal8Bit(p.readAll());
+        return QImage();
+    }
+    return QImage(shots + QLatin1Char('/') + taken.first()).convertToFormat(QImage::Format_RGB32);
+}
+
 QImage Desktop::screenshot()
 {
+    if (session == Session::Wayland)
+        return westonScreenshot();
     QByteArray data;
     // PPM: no compression to wait for, and no alpha channel.
     if (!tool({toolPath("import"), QStringLiteral("-display"), display, QStringLiteral("-window"),

@@ -2,6 +2,12 @@
 // X input events through xdotool, screenshots through ImageMagick's import,
 // and the close request a window manager sends. Nothing here reaches into
 // the program; everything it learns, it learns from the screen and the files.
+//
+// A Wayland session puts Weston between the two: the compositor runs as a
+// window of the private X server (its x11 back end, which gives it a seat
+// with a keyboard and a pointer fed by the same X input events), and the
+// program runs on its Wayland platform with no X display at all. Screenshots
+// come from Weston itself.
 #pragma once
 
 #include <QElapsedTimer>
@@ -29,9 +35,11 @@ struct Window {
 inline constexpr int screenWidth = 1280;
 inline constexpr int screenHeight = 1024;
 
+enum class Session { X11, Wayland };
+
 class Desktop {
 public:
-    Desktop();
+    explicit Desktop(Session session = Session::X11);
     ~Desktop(); // ends the program and the X server, whatever state they are in
 
     Desktop(const Desktop &) = delete;
@@ -45,7 +53,8 @@ public:
     // A folder of this session's own, for files the test writes or reads.
     QString folder() const { return home.path(); }
 
-    // The program's visible top-level windows.
+    // The program's visible top-level windows. Under Wayland the compositor
+    // names none: the one window is found on the screen, without its name.
     QList<Window> windows();
     // Waits until a visible window with exactly this name exists.
     bool waitForWindow(const QString &name, Window &found, int timeoutMs = 10000);
@@ -55,7 +64,8 @@ public:
     // What a window manager does when a window is mapped or raised: gives it
     // the keyboard focus.
     bool focus(const Window &w);
-    // The close box of a window manager: a WM_DELETE_WINDOW request.
+    // The close box of a window manager: a WM_DELETE_WINDOW request. Under
+    // Wayland, a click on the close box of the title bar the program draws.
     bool requestClose(const Window &w);
 
     // Real input events, through the XTEST extension.
@@ -77,22 +87,27 @@ public:
 
 private:
     bool startServer();
+    bool startCompositor();
+    QImage westonScreenshot();
+    QList<Window> windowsOnScreen();
     bool mapCharacters(const QString &text);
     QList<uint> mapped;   // characters given a spare key of their own
     bool startProgram();
     bool tool(const QStringList &command, QByteArray *output = nullptr, int timeoutMs = 10000);
     void stop(QProcess &p);
 
+    Session session;
     QTemporaryDir home;
     QString display; // ":N"
     QProcess server;
+    QProcess compositor; // Weston, in a Wayland session
     QProcess program;
     QString lastError;
 };
 
 // The program's main window position: its top-left client pixel on screen.
 // Without a window manager there is no frame, so the client area is the
-// window itself.
+// window itself (under Wayland, windows() gives the client area too).
 QPoint clientOrigin(const Window &w);
 
 } // namespace e2e

@@ -705,6 +705,55 @@ private slots:
             return checkWidths(g, {need, before[1]}, QStringLiteral("after typing,"));
         }));
     }
+
+    // On the Wayland platform, under Weston: the compositor places the window
+    // and gives it the focus; that activation fills the grid and applies the
+    // default word, as under X11, and the close box of the title bar (which
+    // Qt draws itself there) ends the program cleanly. Weston runs on its
+    // x11 back end in the private X server: its headless back end has no
+    // seat, so no window there ever gets the keyboard focus that fills the grid.
+    void waylandStartsFillsAndClosesCleanly()
+    {
+        desk = std::make_unique<Desktop>(Session::Wayland);
+        if (!desk->start())
+            return fail(QStringLiteral("the program showed no window under Wayland: ") + desk->error());
+        const QSize client(px(1260), px(723));
+        const QString shown = Desktop::poll([&] {
+            const QList<Window> seen = desk->windows();
+            main = seen.value(0);
+            if (seen.size() != 1 || main.geometry.size() != client)
+                return QStringLiteral("no window of %1 x %2 with Qt's title bar on the screen (%3 found, first %4 x %5)")
+                    .arg(client.width())
+                    .arg(client.height())
+                    .arg(seen.size())
+                    .arg(main.geometry.width())
+                    .arg(main.geometry.height());
+            return QString();
+        });
+        if (!shown.isEmpty())
+            return fail(shown);
+
+        GridRead read;
+        STEP(expectStartedGrid(read, QStringLiteral("under Wayland, at activation")));
+        // The grid is filled at random; refill until a cell shows the word,
+        // to see the red of the highlight in Weston's own screenshot.
+        for (int i = 0; i < 30 && std::none_of(read.cells.begin(), read.cells.end(), [](const CellLook &l) {
+                 return l.highlighted();
+             }); ++i) {
+            CHECK(desk->click(centreOf(refillRect)), QStringLiteral("cannot click the refill button"));
+            STEP(expectStartedGrid(read, QStringLiteral("under Wayland, after a refill")));
+        }
+        int red = 0;
+        const QRect grid = viewport();
+        for (int y = grid.top(); y <= grid.bottom(); ++y)
+            for (int x = grid.left(); x <= grid.right(); ++x)
+                red += lastShot.pixel(x, y) == qRgb(255, 0, 0);
+        if (red == 0)
+            return fail(QStringLiteral("under Wayland, no red in the grid of Weston's screenshot"));
+
+        CHECK(desk->requestClose(main), QStringLiteral("cannot click the close box of the title bar"));
+        STEP(expectExit(QStringLiteral("after the close box of its title bar, under Wayland")));
+    }
 };
 
 int main(int argc, char *argv[])

@@ -1,0 +1,147 @@
+// Where the file dialogs open when the folder they are given is, or is not,
+// the user's to write: a copy run from its build, and an installed copy.
+//
+// Tests run as root, and root writes into any folder whatever its mode. So
+// this test first gives up the capabilities that let it (for itself only,
+// before any thread starts): a folder without write permission is then as
+// closed to it as an installed program's folder is to an ordinary user, and
+// the kernel, not the test, says so.
+#include <QtTest>
+
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <memory>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "support/modal.h"
+#include "vcl/dialogs.h"
+#include "vcl/textfile.h"
+
+Q_DECLARE_METATYPE(std::string)
+
+using namespace vcl;
+
+namespace {
+
+bool giveUpFileOverride()
+{
+    if (geteuid() != 0)
+        return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        const __u32 bit = 1u << (cap % 32);
+        data[cap / 32].effective &= ~bit;
+        data[cap / 32].permitted &= ~bit;
+        data[cap / 32].inheritable &= ~bit;
+    }
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+QString canonical(const QString &path) { return QFileInfo(path).canonicalFilePath(); }
+
+} // namespace
+
+class StartFolder : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> home;
+    QString readOnly, writable;
+
+    // The folder a dialog given `initialDir` shows at its first opening.
+    static QString shownFolder(bool saving, const QString &initialDir)
+    {
+        std::unique_ptr<TOpenDialog> dialog(saving ? new TSaveDialog(nullptr) : new TOpenDialog(nullptr));
+        dialog->SetInitialDir(fileNameFromQt(QDir::toNativeSeparators(initialDir)));
+        QString shown;
+        modal::Answer a{modal::inspect([&](QWidget *w) -> QString {
+                            QFileDialog *d = nullptr;
+                            if (QString e = modal::needFileDialog(w, d); !e.isEmpty())
+                                return e;
+                            shown = d->directory().absolutePath();
+                            return {};
+                        }),
+                        modal::cancelDialog()};
+        dialog->Execute();
+        if (!a.ok())
+            qWarning() << a.why();
+        return shown;
+    }
+
+private slots:
+    void init()
+    {
+        // The user's home and settings, of this test alone.
+        home = std::make_unique<QTemporaryDir>();
+        QVERIFY(home->isValid());
+        qputenv("HOME", QFile::encodeName(home->path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->filePath(QStringLiteral(".config"))));
+        QVERIFY(QDir(home->path()).mkpath(QStringLiteral("Documents")));
+
+        writable = home->filePath(QStringLiteral("build"));
+        readOnly = home->filePath(QStringLiteral("installed/bin"));
+        QVERIFY(QDir(home->path()).mkpath(QStringLiteral("build")));
+        QVERIFY(QDir(home->path()).mkpath(QStringLiteral("installed/bin")));
+        QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        // Without this the read-only case would prove nothing.
+        QFile probe(readOnly + QStringLiteral("/probe"));
+        QVERIFY2(!probe.open(QIODevice::WriteOnly), "the test can still write into a read-only folder");
+    }
+
+    void cleanup() { QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+
+    void startFolder_data()
+    {
+        QTest::addColumn<bool>("saving");
+        QTest::addColumn<QString>("given");     // relative to the home
+        QTest::addColumn<bool>("documents");    // whether Documents exists
+        QTest::addColumn<QString>("expected");  // relative to the home
+        for (bool saving : {false, true}) {
+            const QByteArray kind = saving ? "save_" : "open_";
+            QTest::newRow(kind + "writable_folder_kept") << saving << "build" << true << "build";
+            QTest::newRow(kind + "read_only_gives_documents") << saving << "installed/bin" << true << "Documents";
+            QTest::newRow(kind + "read_only_no_documents_gives_home") << saving << "installed/bin" << false << "";
+        }
+        // A setting of the user's own names their documents folder.
+        QTest::newRow("user-dirs-setting") << true << "installed/bin" << true << "Papers";
+    }
+
+    void startFolder()
+    {
+        QFETCH(bool, saving);
+        QFETCH(QString, given);
+        QFETCH(bool, documents);
+        QFETCH(QString, expected);
+        const QDir dir(home->path());
+        if (!documents)
+            QVERIFY(dir.rmdir(QStringLiteral("Documents")));
+        if (expected == QLatin1String("Papers")) {
+            QVERIFY(dir.mkpath(QStringLiteral(".config")) && dir.mkpath(expected));
+            QFile dirs(home->filePath(QStringLiteral(".config/user-dirs.dirs")));
+            QVERIFY(dirs.open(QIODevice::WriteOnly));
+            dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+        }
+        QCOMPARE(canonical(shownFolder(saving, dir.filePath(given))), canonical(dir.filePath(expected)));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // Before QApplication: capabilities belong to a thread, and the ones Qt
+    // starts later inherit the main thread's.
+    if (!giveUpFileOverride()) {
+        qCritical("cannot give up the capability to write into read-only folders");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    StartFolder test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startfolder.moc"
