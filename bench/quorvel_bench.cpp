@@ -49,8 +49,8 @@
 #include "phrases.h"
 #include "support/modal.h"
 #include "vcl/application.h"
-#include "vcl/metrics.h"
-#include "vcl/text.h"
+#include "vcl/codepage.h"
+#include "vcl/layout.h"
 
 using namespace vcl;
 using Clock = std::chrono::steady_clock;
@@ -117,7 +117,9 @@ void resetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-QSize formSize() { return px(1278 - 18, 768 - 45); }
+QSize formSize() { return QSize(px(1278 - 18), px(768 - 45)); }
+// The phrase list's box, for the baselines that fill a box of its size.
+QSize phraseListSize() { return QSize(px(385), px(257)); }
 
 // --- driving the window ---------------------------------------------------------
 
@@ -594,7 +596,7 @@ void measureLoads(const Options &o, const std::vector<ListFile> &files)
                 readTouched.push_back(touched);
             }
         }
-        const QSize memoSize = px(385, 257);
+        const QSize memoSize = phraseListSize();
         // The naive route takes seconds at a million lines: no warm-up there.
         for (int i = 0; i < (largest ? 0 : o.warmups()) + o.runs(3); ++i) {
             const double ms = plainTextEditLoad(f.path, memoSize);
@@ -804,7 +806,7 @@ void measureLongLines(const Options &o, const std::vector<LongFile> &files, cons
             auto form = openForm();
             const double ms = timedLoad(*form, capacity.path, capacity.list.lines);
             form.reset();
-            const double b = bareScintillaAppend(capacity.path, px(385, 257));
+            const double b = bareScintillaAppend(capacity.path, phraseListSize());
             if (i >= o.warmups()) {
                 load.push_back(ms);
                 bare.push_back(b);
@@ -833,7 +835,7 @@ void measureLongLines(const Options &o, const std::vector<LongFile> &files, cons
             const double ms = timedLoad(*form, f.path, f.lines);
             const double st = longestStallLookingThrough(form->FillWordsMemo);
             form.reset();
-            const double b = bareScintillaAppend(f.path, px(385, 257));
+            const double b = bareScintillaAppend(f.path, phraseListSize());
             if (i >= o.warmups()) {
                 load.push_back(ms);
                 stall.push_back(st);

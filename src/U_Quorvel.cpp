@@ -2,8 +2,9 @@
 
 #include "core/textrules.h"
 #include "vcl/application.h"
-#include "vcl/metrics.h"
-#include "vcl/runtime.h"
+#include "vcl/layout.h"
+#include "vcl/paths.h"
+#include "vcl/random.h"
 #include "vcl/shell.h"
 
 using namespace vcl;
@@ -76,12 +77,10 @@ TForm1::TForm1()
     Memo1->Lines()->SetText(note);
     SetAccessibleName(Memo1, "Note");
 
-    Grid1 = new TStringGrid(Panel1);
+    Grid1 = new TStringGrid(Panel1, 2, 5);
     SetBounds(Grid1, 664, 488, 561, 201);
-    Grid1->SetColCount(2);
-    Grid1->SetRowCount(5);
-    Grid1->SetDefaultRowHeight(px(30));
-    Grid1->SetDefaultColWidth(px(64));
+    Grid1->SetDefaultRowHeight(30);
+    Grid1->SetDefaultColWidth(64);
     Grid1->Font()->SetFont(layoutFont(15));
     Grid1->SetEditorTextOffset(4, 4); // where Grid1DrawCell writes
     SetAccessibleName(Grid1, "Phrase grid");

@@ -11,8 +11,6 @@
 #include "vcl/grid.h"
 #include "vcl/memo.h"
 
-using vcl::TObject;
-
 class TForm1 : public vcl::TForm {
     Q_OBJECT
 public:
@@ -32,18 +30,18 @@ public:
     vcl::TLabel *Label2;
     vcl::TEdit *FillWordEdt;
 
-    void StaticText1Click(TObject *Sender);
-    void RefillBtnClick(TObject *Sender);
-    void FormCreate(TObject *Sender);
-    void Grid1DrawCell(TObject *Sender, int ACol, int ARow, const vcl::TRect &Rect, vcl::TGridDrawState State);
-    void FillWordEdtClick(TObject *Sender);
-    void Grid1SetEditText(TObject *Sender, int ACol, int ARow, const std::string &Value);
-    void LoadBtnClick(TObject *Sender);
-    void SaveBtnClick(TObject *Sender);
-    void FormCloseQuery(TObject *Sender, bool &CanClose);
-    void FillWordsMemoChange(TObject *Sender);
-    void FillWordEdtKeyPress(TObject *Sender, char &Key);
-    void FormActivate(TObject *Sender);
+    void StaticText1Click(vcl::TObject *Sender);
+    void RefillBtnClick(vcl::TObject *Sender);
+    void FormCreate(vcl::TObject *Sender);
+    void Grid1DrawCell(vcl::TObject *Sender, int ACol, int ARow, const vcl::TRect &Rect, vcl::TGridDrawState State);
+    void FillWordEdtClick(vcl::TObject *Sender);
+    void Grid1SetEditText(vcl::TObject *Sender, int ACol, int ARow, const std::string &Value);
+    void LoadBtnClick(vcl::TObject *Sender);
+    void SaveBtnClick(vcl::TObject *Sender);
+    void FormCloseQuery(vcl::TObject *Sender, bool &CanClose);
+    void FillWordsMemoChange(vcl::TObject *Sender);
+    void FillWordEdtKeyPress(vcl::TObject *Sender, char &Key);
+    void FormActivate(vcl::TObject *Sender);
     std::string Grid1CellDescription(int ACol, int ARow);
 
     // Read-only views of the state, for tests.

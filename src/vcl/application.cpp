@@ -6,9 +6,9 @@
 #include <QScreen>
 #include <QSessionManager>
 
-#include "vcl/runtime.h"
+#include "vcl/codepage.h"
 #include "vcl/exception.h"
-#include "vcl/text.h"
+#include "vcl/paths.h"
 #include "vcl/textfile.h"
 
 #ifdef Q_OS_WIN
@@ -141,6 +141,15 @@ std::string withFullStop(std::string text)
     return text;
 }
 
+QWidget *boxOwner()
+{
+    if (QWidget *w = QApplication::activeModalWidget())
+        return w;
+    if (QWidget *w = QApplication::activeWindow())
+        return w;
+    return Application ? Application->MainForm() : nullptr;
+}
+
 void TApplication::ShowErrorText(const std::string &text) { showError(toQt(withFullStop(text))); }
 
 void TApplication::ShowException(const std::exception &e)
@@ -155,12 +164,7 @@ void TApplication::ShowException(const std::exception &e)
 
 void TApplication::showError(const QString &text)
 {
-    QWidget *owner = QApplication::activeModalWidget();
-    if (!owner)
-        owner = QApplication::activeWindow();
-    if (!owner)
-        owner = mainForm;
-    QMessageBox box(QMessageBox::Critical, fileNameToQt(Title()), text, QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, fileNameToQt(Title()), text, QMessageBox::Ok, boxOwner());
     box.exec();
 }
 

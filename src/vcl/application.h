@@ -62,6 +62,10 @@ private:
 // The one application object, alive while a TApplication exists.
 extern TApplication *Application;
 
+// The window a box opens over: the active modal box, else the active
+// window, else the main window.
+QWidget *boxOwner();
+
 // The program's name from an executable path, as the title rule asks.
 std::string titleFromExePath(const std::string &exePath);
 // A message as the error box shows it: a full stop is added unless the text

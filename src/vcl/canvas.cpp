@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QPalette>
 
+#include "vcl/codepage.h"
 #include "vcl/colors.h"
-#include "vcl/text.h"
 
 #include <algorithm>
 #include <array>
@@ -43,7 +43,7 @@ void TCanvas::Rectangle(const TRect &r)
 {
     if (!painter || r.Right <= r.Left || r.Bottom <= r.Top)
         return;
-    const QRect area(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1));
+    const QRect area = toQRect(r);
     if (area.width() <= 2 || area.height() <= 2) {
         // No inside left: the whole rectangle is outline.
         painter->fillRect(area, pen.Color);
@@ -141,7 +141,10 @@ void TCanvas::TextOut(int x, int y, std::string_view text)
     const QString s = toQt(shown);
     // Opaque: the character cells' box (advance width by ascent + descent)
     // is cleared in the brush colour before the glyphs go on top; for a cut
-    // text, as far as anything shows.
+    // text, as far as anything shows. By hand, not by the painter's opaque
+    // background mode: that box takes the font's fractional ascent and
+    // advances, so at a scale factor other than 1 its edges blend into
+    // what lies beside the text.
     const int boxWidth = shown.size() == text.size() ? fm.horizontalAdvance(s) : int(std::ceil(room));
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFlags>
 #include <QFont>
+#include <QRect>
 #include <string_view>
 
 class QPainter;
@@ -26,6 +27,8 @@ Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
 struct TRect {
     int Left, Top, Right, Bottom;
 };
+
+inline QRect toQRect(const TRect &r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
 
 // Name, height, style and colour. Every control shows 8-bit text in one code
 // page, so there is no character set to keep.

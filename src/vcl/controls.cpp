@@ -5,10 +5,10 @@
 #include <QPointer>
 #include <QMouseEvent>
 
+#include "vcl/codepage.h"
 #include "vcl/colors.h"
 #include "vcl/controlsaccessible.h"
-#include "vcl/metrics.h"
-#include "vcl/text.h"
+#include "vcl/layout.h"
 
 namespace vcl {
 

@@ -10,8 +10,11 @@
 #include <QShowEvent>
 #include <QStandardPaths>
 
+#include <utility>
+#include <vector>
+
 #include "vcl/application.h"
-#include "vcl/text.h"
+#include "vcl/codepage.h"
 #include "vcl/textfile.h"
 
 namespace vcl {
@@ -53,17 +56,6 @@ bool nativeDialogsWanted()
 {
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
-
-QWidget *boxParent(QWidget *preferred)
-{
-    if (preferred)
-        return preferred;
-    if (QWidget *w = QApplication::activeModalWidget())
-        return w;
-    if (QWidget *w = QApplication::activeWindow())
-        return w;
-    return Application ? Application->MainForm() : nullptr;
 }
 
 // An installed copy's folder (/usr/bin) is not the user's: a folder this
@@ -140,7 +132,7 @@ void TOpenDialog::prepare(QFileDialog &dialog) const
 
 bool TOpenDialog::Execute()
 {
-    FileDialog dialog(boxParent(owner));
+    FileDialog dialog(owner ? owner : boxOwner());
     prepare(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -183,88 +175,46 @@ protected:
     }
 };
 
-QString titleFor(TMsgDlgType type)
-{
-    switch (type) {
-    case TMsgDlgType::mtWarning: return QStringLiteral("Warning");
-    case TMsgDlgType::mtError: return QStringLiteral("Error");
-    case TMsgDlgType::mtInformation: return QStringLiteral("Information");
-    case TMsgDlgType::mtConfirmation: return QStringLiteral("Confirm");
-    case TMsgDlgType::mtCustom: break;
-    }
-    // The program's own file name, as the system spells it.
-    return Application ? fileNameToQt(Application->Title()) : QApplication::applicationName();
-}
-
-QMessageBox::Icon iconFor(TMsgDlgType type)
-{
-    switch (type) {
-    case TMsgDlgType::mtWarning: return QMessageBox::Warning;
-    case TMsgDlgType::mtError: return QMessageBox::Critical;
-    case TMsgDlgType::mtInformation: return QMessageBox::Information;
-    case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
-    case TMsgDlgType::mtCustom: break;
-    }
-    return QMessageBox::NoIcon;
-}
-
+// Left to right.
 struct BoxButton {
     TMsgDlgBtn button;
     const char *text;
     int result;
 };
-// Left to right, indexed by the button.
 constexpr BoxButton boxButtons[] = {
     {TMsgDlgBtn::mbYes, "&Yes", mrYes},
     {TMsgDlgBtn::mbNo, "&No", mrNo},
-    {TMsgDlgBtn::mbOK, "OK", mrOk},
     {TMsgDlgBtn::mbCancel, "Cancel", mrCancel},
 };
-static_assert([] {
-    for (size_t i = 0; i < std::size(boxButtons); ++i)
-        if (size_t(boxButtons[i].button) != i)
-            return false;
-    return true;
-}());
 
 } // namespace
 
 int MessageDlg(const std::string &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx)
 {
+    (void)DlgType;   // always a confirmation
     (void)HelpCtx;
-    if (Buttons.empty())
-        Buttons = TMsgDlgBtn::mbOK;
-
-    MessageBox box(iconFor(DlgType), titleFor(DlgType), toQt(Msg), QMessageBox::NoButton,
-                   boxParent(nullptr));
+    MessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), toQt(Msg), QMessageBox::NoButton,
+                   boxOwner());
     box.setTextFormat(Qt::PlainText);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     box.setOption(QMessageBox::Option::DontUseNativeDialog);
 #endif
 
-    QPushButton *buttons[std::size(boxButtons)] = {};
-    for (size_t i = 0; i < std::size(boxButtons); ++i) {
-        if (!Buttons.contains(boxButtons[i].button))
-            continue;
-        // One role for all: the button box sorts by role, differently on each
-        // platform, and keeps the order of adding within a role.
-        buttons[i] = box.addButton(QString::fromLatin1(boxButtons[i].text), QMessageBox::ActionRole);
+    std::vector<std::pair<QPushButton *, int>> shown;
+    for (const BoxButton &b : boxButtons)
+        if (Buttons.testFlag(b.button))
+            // One role for all: the button box sorts by role, differently on
+            // each platform, and keeps the order of adding within a role.
+            shown.emplace_back(box.addButton(QString::fromLatin1(b.text), QMessageBox::ActionRole), b.result);
+    if (!shown.empty()) {
+        box.setDefaultButton(shown.front().first);
+        box.setEscapeButton(shown.back().first);
     }
-    auto buttonFor = [&](TMsgDlgBtn b) { return buttons[size_t(b)]; };
-    auto firstOf = [&](std::initializer_list<TMsgDlgBtn> order) -> QPushButton * {
-        for (TMsgDlgBtn b : order)
-            if (QPushButton *p = buttonFor(b))
-                return p;
-        return nullptr;
-    };
-    box.setDefaultButton(firstOf({TMsgDlgBtn::mbOK, TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}));
-    box.setEscapeButton(firstOf({TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbYes}));
 
     box.exec();
-    QAbstractButton *clicked = box.clickedButton();
-    for (size_t i = 0; i < std::size(boxButtons); ++i)
-        if (clicked && clicked == buttons[i])
-            return boxButtons[i].result;
+    for (const auto &[button, result] : shown)
+        if (box.clickedButton() == button)
+            return result;
     return mrCancel;
 }
 

@@ -2,9 +2,9 @@
 // its questions with.
 #pragma once
 
+#include <QFlags>
 #include <QObject>
 #include <QStringList>
-#include <initializer_list>
 #include <string>
 
 class QWidget;
@@ -70,33 +70,20 @@ protected:
     bool saving() const override { return true; }
 };
 
-enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
-enum class TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel };
+// The window asks one kind of question.
+enum class TMsgDlgType { mtConfirmation };
+enum class TMsgDlgBtn { mbYes = 1, mbNo = 2, mbCancel = 4 };
+Q_DECLARE_FLAGS(TMsgDlgButtons, TMsgDlgBtn)
 
-// A set of message box buttons: {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}.
-class TMsgDlgButtons {
-public:
-    constexpr TMsgDlgButtons() = default;
-    constexpr TMsgDlgButtons(TMsgDlgBtn button) : bits(bit(button)) {}
-    constexpr TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons)
-    {
-        for (TMsgDlgBtn b : buttons)
-            bits |= bit(b);
-    }
-    constexpr bool contains(TMsgDlgBtn button) const { return bits & bit(button); }
-    constexpr bool empty() const { return bits == 0; }
+inline constexpr int mrCancel = 2, mrYes = 6, mrNo = 7;
 
-private:
-    static constexpr unsigned bit(TMsgDlgBtn button) { return 1u << unsigned(button); }
-    unsigned bits = 0;
-};
-
-inline constexpr int mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7;
-
-// Modal box centred on the screen; buttons always in the order Yes, No, OK,
-// Cancel. Returns the result of the button pressed; Escape and the title-bar
-// close answer Cancel (No, then OK, when there is no Cancel). HelpCtx is not
+// Modal box centred on the screen, titled "Confirm" with the question icon;
+// buttons always in the order Yes, No, Cancel, the first of them the default.
+// Returns the result of the button pressed; Escape and the title-bar close
+// answer Cancel (the last button, when there is no Cancel). HelpCtx is not
 // used: the program has no help.
 int MessageDlg(const std::string &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
 
 } // namespace vcl
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(vcl::TMsgDlgButtons)

@@ -5,10 +5,10 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "vcl/codepage.h"
 #include "vcl/colors.h"
 #include "vcl/controlsaccessible.h"
-#include "vcl/metrics.h"
-#include "vcl/text.h"
+#include "vcl/layout.h"
 
 namespace vcl {
 
@@ -20,8 +20,6 @@ TForm::TForm() : QWidget(nullptr)
 }
 
 void TForm::SetCaption(const std::string &caption) { setWindowTitle(toQt(caption)); }
-
-std::string TForm::Caption() const { return fromQt(windowTitle()); }
 
 void TForm::SetOuterSize(int layoutWidth, int layoutHeight)
 {

@@ -19,7 +19,6 @@ public:
     TForm();
 
     void SetCaption(const std::string &caption);
-    std::string Caption() const;
     // Outer size in layout pixels; the frame the system draws is taken from it
     // as the system's frame measures, approximated until the window is shown.
     void SetOuterSize(int layoutWidth, int layoutHeight);

@@ -9,76 +9,17 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
-#include <limits>
 
+#include "vcl/codepage.h"
 #include "vcl/exception.h"
 #include "vcl/gridaccessible.h"
-#include "vcl/text.h"
+#include "vcl/gridtracks.h"
+#include "vcl/inplaceedit.h"
+#include "vcl/layout.h"
 
 namespace vcl {
 
 namespace {
-
-// Offset of track i from the first shown track `start`; each track is followed
-// by its 1-pixel grid line. Negative for tracks scrolled off before `start`.
-int trackOffset(const std::vector<int> &sizes, int start, int i)
-{
-    int pos = 0;
-    for (int k = start; k < i; ++k)
-        pos += sizes[size_t(k)] + 1;
-    for (int k = i; k < start; ++k)
-        pos -= sizes[size_t(k)] + 1;
-    return pos;
-}
-
-// The last first-shown track that still leaves no unused room: the smallest
-// start whose tracks to the end, with the lines between them, fit in extent;
-// the last track when even it alone does not fit.
-int lastValidStart(const std::vector<int> &sizes, int extent)
-{
-    const int n = int(sizes.size());
-    int span = -1; // no line after the last track
-    int m = n;
-    while (m > 0) {
-        span += sizes[size_t(m - 1)] + 1;
-        if (span > extent)
-            break;
-        --m;
-    }
-    return std::max(0, std::min(m, n - 1));
-}
-
-// Index of the track holding pos (its line included), or -1.
-int trackAt(const std::vector<int> &sizes, int start, int pos)
-{
-    if (pos < 0)
-        return -1;
-    int edge = 0;
-    for (int k = start; k < int(sizes.size()); ++k) {
-        edge += sizes[size_t(k)] + 1;
-        if (pos < edge)
-            return k;
-    }
-    return -1;
-}
-
-// One past the last shown track (by the first pixel after its line), and the
-// index of the last track that starts inside extent.
-struct Shown {
-    int end;  // first pixel after the last shown track's line
-    int last; // last track starting before extent
-};
-
-Shown shownTracks(const std::vector<int> &sizes, int start, int extent)
-{
-    int pos = 0;
-    int k = start;
-    while (k < int(sizes.size()) && pos < extent) {
-        pos += sizes[size_t(k)] + 1;
-        ++k;
-    }
-    return {pos, k - 1};
-}
 
 bool isTypedCharacter(const QKeyEvent *e)
 {
@@ -93,75 +34,11 @@ bool isTypedCharacter(const QKeyEvent *e)
 
 } // namespace
 
-// The in-place editor: a plain line edit that hands the grid the keys that
-// belong to it (moving to another cell, closing, leaving by Tab).
-class InplaceEdit : public QLineEdit {
-public:
-    InplaceEdit(TStringGrid *owner, QWidget *parent) : QLineEdit(parent), grid(owner)
-    {
-        setFrame(false);
-        setAutoFillBackground(true);
-        // A cell holds a text of any length; QLineEdit would cut a typed or
-        // pasted one at 32,767 characters.
-        setMaxLength(std::numeric_limits<int>::max());
-        // At the top, as the handler writes it, not centred in the row.
-        setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        hide();
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        switch (e->key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-            grid->navigate(e->key());
-            e->accept();
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            grid->closeEditor();
-            e->accept();
-            return;
-        case Qt::Key_Escape: // neither closes nor restores the old text
-        case Qt::Key_F2:
-            e->accept();
-            return;
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-            // Caret only, even at either end of the text: never to the grid.
-            QLineEdit::keyPressEvent(e);
-            e->accept();
-            return;
-        default:
-            break;
-        }
-        // Cells hold 8-bit text: a character outside ISO 8859-1 is not typed.
-        const QString t = e->text();
-        if (!t.isEmpty() && std::any_of(t.begin(), t.end(), [](QChar c) { return c.unicode() > 0xFF; })) {
-            e->accept();
-            return;
-        }
-        QLineEdit::keyPressEvent(e);
-    }
-
-    void focusOutEvent(QFocusEvent *e) override
-    {
-        QLineEdit::focusOutEvent(e);
-        grid->editorLostFocus(e->reason());
-    }
-
-    bool focusNextPrevChild(bool next) override { return grid->editorLeavesByTab(next); }
-
-private:
-    TStringGrid *grid;
-};
-
-TStringGrid::TStringGrid(QWidget *parent) : QAbstractScrollArea(parent)
+TStringGrid::TStringGrid(QWidget *parent, int cols, int rows)
+    : QAbstractScrollArea(parent),
+      colWidths(size_t(std::max(1, cols)), defaultColWidth),
+      rowHeights(size_t(std::max(1, rows)), defaultRowHeight),
+      cells(colWidths.size() * rowHeights.size())
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
@@ -173,10 +50,6 @@ TStringGrid::TStringGrid(QWidget *parent) : QAbstractScrollArea(parent)
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
-    colWidths.assign(5, defaultColWidth);
-    rowHeights.assign(5, defaultRowHeight);
-    cells.assign(25, std::string());
-
     // Made now, so that it sits right after the grid in the focus chain.
     editor = new InplaceEdit(this, viewport());
     connect(editor, &QLineEdit::textEdited, this, [this] { editorTextEdited(); });
@@ -187,60 +60,20 @@ TStringGrid::TStringGrid(QWidget *parent) : QAbstractScrollArea(parent)
 
 TStringGrid::~TStringGrid() = default;
 
-void TStringGrid::SetColCount(int n)
+void TStringGrid::SetDefaultColWidth(int layoutPixels)
 {
-    n = std::max(1, n);
-    const int old = ColCount();
-    if (n == old)
-        return;
-    if (col >= n) {
-        closeEditor();
-        col = n - 1;
-    }
-    // Column-major storage: whole columns come and go at the end.
-    colWidths.resize(size_t(n), defaultColWidth);
-    cells.resize(size_t(n) * size_t(RowCount()));
-    updateScrollBar();
-    viewport()->update();
-    accessibleTableResized(this, old, RowCount());
-}
-
-void TStringGrid::SetRowCount(int n)
-{
-    n = std::max(1, n);
-    const int old = RowCount();
-    if (n == old)
-        return;
-    if (row >= n) {
-        closeEditor();
-        row = n - 1;
-    }
-    std::vector<std::string> moved(size_t(ColCount()) * size_t(n));
-    for (int c = 0; c < ColCount(); ++c)
-        for (int r = 0; r < std::min(n, old); ++r)
-            moved[size_t(c) * size_t(n) + size_t(r)] = std::move(cells[size_t(c) * size_t(old) + size_t(r)]);
-    cells = std::move(moved);
-    rowHeights.resize(size_t(n), defaultRowHeight);
-    topRow = std::min(topRow, lastValidStart(rowHeights, viewport()->height()));
-    placeEditor();
-    viewport()->update();
-    accessibleTableResized(this, ColCount(), old);
-}
-
-void TStringGrid::SetDefaultColWidth(int logicalPx)
-{
-    defaultColWidth = std::max(0, logicalPx);
+    defaultColWidth = std::max(0, px(layoutPixels));
     std::fill(colWidths.begin(), colWidths.end(), defaultColWidth);
     updateScrollBar();
     placeEditor();
     viewport()->update();
 }
 
-void TStringGrid::SetDefaultRowHeight(int logicalPx)
+void TStringGrid::SetDefaultRowHeight(int layoutPixels)
 {
-    defaultRowHeight = std::max(0, logicalPx);
+    defaultRowHeight = std::max(0, px(layoutPixels));
     std::fill(rowHeights.begin(), rowHeights.end(), defaultRowHeight);
-    topRow = std::min(topRow, lastValidStart(rowHeights, viewport()->height()));
+    topRow = std::min(topRow, tracks::lastValidStart(rowHeights, viewport()->height()));
     placeEditor();
     viewport()->update();
 }
@@ -318,29 +151,20 @@ TRect TStringGrid::CellRect(int c, int r) const
     return {x, y, x + colWidths[size_t(c)], y + rowHeights[size_t(r)]};
 }
 
-int TStringGrid::colLeft(int c) const { return trackOffset(colWidths, leftCol, c); }
+int TStringGrid::colLeft(int c) const { return tracks::offset(colWidths, leftCol, c); }
 
-int TStringGrid::rowTop(int r) const { return trackOffset(rowHeights, topRow, r); }
+int TStringGrid::rowTop(int r) const { return tracks::offset(rowHeights, topRow, r); }
 
-bool TStringGrid::cellAt(QPoint p, int &c, int &r) const
+bool TStringGrid::CellAt(QPoint p, int &c, int &r) const
 {
-    c = trackAt(colWidths, leftCol, p.x());
-    r = trackAt(rowHeights, topRow, p.y());
+    c = tracks::at(colWidths, leftCol, p.x());
+    r = tracks::at(rowHeights, topRow, p.y());
     return c >= 0 && r >= 0;
 }
 
 int TStringGrid::fullyVisibleRows() const
 {
-    const int h = viewport()->height();
-    int bottom = 0, count = 0;
-    for (int k = topRow; k < RowCount(); ++k) {
-        bottom += rowHeights[size_t(k)];
-        if (bottom > h)
-            break;
-        ++count;
-        ++bottom; // the row's line
-    }
-    return std::max(1, count);
+    return tracks::wholeCount(rowHeights, topRow, viewport()->height());
 }
 
 void TStringGrid::updateScrollBar()
@@ -348,7 +172,7 @@ void TStringGrid::updateScrollBar()
     // The scroll bar's value is the left column; it shows only while some
     // column can be scrolled to the left edge.
     QScrollBar *bar = horizontalScrollBar();
-    bar->setRange(0, lastValidStart(colWidths, viewport()->width()));
+    bar->setRange(0, tracks::lastValidStart(colWidths, viewport()->width()));
     if (bar->value() != leftCol) // clamped by the new range
         bar->setValue(std::min(leftCol, bar->maximum()));
     leftCol = bar->value();
@@ -365,15 +189,15 @@ void TStringGrid::scrollIntoView(int c, int r)
 {
     const int w = viewport()->width();
     int left = std::min(leftCol, c);
-    while (left < c && trackOffset(colWidths, left, c) + colWidths[size_t(c)] > w)
+    while (left < c && tracks::offset(colWidths, left, c) + colWidths[size_t(c)] > w)
         ++left;
-    horizontalScrollBar()->setValue(std::min(left, lastValidStart(colWidths, w)));
+    horizontalScrollBar()->setValue(std::min(left, tracks::lastValidStart(colWidths, w)));
 
     const int h = viewport()->height();
     int top = std::min(topRow, r);
-    while (top < r && trackOffset(rowHeights, top, r) + rowHeights[size_t(r)] > h)
+    while (top < r && tracks::offset(rowHeights, top, r) + rowHeights[size_t(r)] > h)
         ++top;
-    top = std::min(top, lastValidStart(rowHeights, h));
+    top = std::min(top, tracks::lastValidStart(rowHeights, h));
     if (top != topRow) {
         topRow = top;
         placeEditor();
@@ -399,8 +223,7 @@ void TStringGrid::updateCell(int c, int r)
 {
     // With its grid lines right and below: text that runs past the cell
     // shows on the line it crosses, and a text that fits clears it again.
-    const TRect rc = CellRect(c, r);
-    viewport()->update(QRect(QPoint(rc.Left, rc.Top), QPoint(rc.Right, rc.Bottom)));
+    viewport()->update(toQRect(CellRect(c, r)).adjusted(0, 0, 1, 1));
 }
 
 bool TStringGrid::navigate(int key)
@@ -460,7 +283,7 @@ void TStringGrid::mousePressEvent(QMouseEvent *e)
     }
     e->accept();
     int c, r;
-    if (!cellAt(e->position().toPoint(), c, r))
+    if (!CellAt(e->position().toPoint(), c, r))
         return;
     if (c == col && r == row) {
         openEditor(Open::SelectAll);
@@ -488,8 +311,8 @@ void TStringGrid::paintEvent(QPaintEvent *e)
     const int w = viewport()->width(), h = viewport()->height();
     const QColor background = viewport()->palette().color(QPalette::Base);
     const QColor lineColor = background == clSilver ? clGray : clSilver;
-    const Shown cols = shownTracks(colWidths, leftCol, w);
-    const Shown rows = shownTracks(rowHeights, topRow, h);
+    const tracks::Shown cols = tracks::shown(colWidths, leftCol, w);
+    const tracks::Shown rows = tracks::shown(rowHeights, topRow, h);
     const bool lastColShown = cols.last == ColCount() - 1;
     const bool lastRowShown = rows.last == RowCount() - 1;
     const int cellsRight = lastColShown ? cols.end : w;
@@ -497,10 +320,10 @@ void TStringGrid::paintEvent(QPaintEvent *e)
 
     // The first and last column and row meeting the dirty area (a track's
     // line counts as part of it).
-    int firstCol = trackAt(colWidths, leftCol, dirty.left());
-    int lastCol = trackAt(colWidths, leftCol, dirty.right());
-    int firstRow = trackAt(rowHeights, topRow, dirty.top());
-    int lastRow = trackAt(rowHeights, topRow, dirty.bottom());
+    int firstCol = tracks::at(colWidths, leftCol, dirty.left());
+    int lastCol = tracks::at(colWidths, leftCol, dirty.right());
+    int firstRow = tracks::at(rowHeights, topRow, dirty.top());
+    int lastRow = tracks::at(rowHeights, topRow, dirty.bottom());
     const bool anyCell = firstCol >= 0 && firstRow >= 0;
     if (lastCol < 0)
         lastCol = cols.last;
@@ -530,8 +353,7 @@ void TStringGrid::paintEvent(QPaintEvent *e)
                 if (OnDrawCell)
                     fire(OnDrawCell, static_cast<TObject *>(this), c, r, rect, state);
                 else // nothing else would clear the (opaque) viewport there
-                    p.fillRect(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)),
-                               canvas.Brush().Color);
+                    p.fillRect(toQRect(rect), canvas.Brush().Color);
             }
         }
     }
@@ -559,16 +381,19 @@ void TStringGrid::resizeEvent(QResizeEvent *e)
 {
     QAbstractScrollArea::resizeEvent(e);
     updateScrollBar();
-    topRow = std::min(topRow, lastValidStart(rowHeights, viewport()->height()));
+    topRow = std::min(topRow, tracks::lastValidStart(rowHeights, viewport()->height()));
     placeEditor();
 }
 
-std::string TStringGrid::cellDescription(int c, int r) const
+std::string TStringGrid::CellDescription(int c, int r) const
 {
-    std::string description;
-    if (OnCellDescription)
-        fire(std::function<void()>([&] { description = OnCellDescription(c, r); }));
-    return description;
+    if (!OnCellDescription)
+        return std::string();
+    try {
+        return OnCellDescription(c, r);
+    } catch (...) {
+        return std::string();
+    }
 }
 
 void TStringGrid::openEditor(Open how)
@@ -612,8 +437,7 @@ void TStringGrid::placeEditor()
 {
     if (!editorOpen)
         return;
-    const TRect r = CellRect(col, row);
-    editor->setGeometry(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    editor->setGeometry(toQRect(CellRect(col, row)));
 }
 
 void TStringGrid::editorTextEdited()

@@ -32,19 +32,20 @@ class InplaceEdit;
 class TStringGrid : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    explicit TStringGrid(QWidget *parent);
+    // The grid keeps the columns and rows it is made with.
+    TStringGrid(QWidget *parent, int cols, int rows);
     ~TStringGrid() override;
 
     int ColCount() const { return int(colWidths.size()); }
-    void SetColCount(int n);
     int RowCount() const { return int(rowHeights.size()); }
-    void SetRowCount(int n);
 
-    // Every column (row) takes this width (height); later columns start with it.
-    void SetDefaultColWidth(int logicalPx);
-    void SetDefaultRowHeight(int logicalPx);
+    // Every column (row) takes this width (height), given in layout pixels
+    // as the window's layout is.
+    void SetDefaultColWidth(int layoutPixels);
+    void SetDefaultRowHeight(int layoutPixels);
 
-    // Kept as set; repaints and updates the scroll bar.
+    // In logical pixels, as text is measured. Kept as set; repaints and
+    // updates the scroll bar.
     int ColWidth(int c) const;
     void SetColWidth(int c, int w);
 
@@ -72,6 +73,9 @@ public:
 
     // The cell's interior without its grid lines, in viewport coordinates.
     TRect CellRect(int c, int r) const;
+    // The cell at a viewport point (its grid lines included); false where
+    // there is none.
+    bool CellAt(QPoint p, int &c, int &r) const;
 
     TDrawCellEvent OnDrawCell;
     TSetEditEvent OnSetEditText;
@@ -79,6 +83,9 @@ public:
     // grid tells it to ask again after each full repaint (Invalidate) and
     // after a cell's text changes.
     TCellDescriptionEvent OnCellDescription;
+    // OnCellDescription's answer; empty without a handler or when it fails.
+    // A failure shows no error box: assistive technology asks, not the user.
+    std::string CellDescription(int c, int r) const;
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -90,23 +97,17 @@ protected:
 
 private:
     friend class InplaceEdit;
-    friend class GridAccessible;
-    friend class GridCellAccessible;
 
     enum class Open { SelectAll, CaretAtEnd };
 
     int colLeft(int c) const;   // x of column c's first pixel
     int rowTop(int r) const;    // y of row r's first pixel
-    bool cellAt(QPoint p, int &c, int &r) const;
     int fullyVisibleRows() const;
     void updateScrollBar();
     void scrollIntoView(int c, int r);
     void moveCurrent(int c, int r, bool scroll);
     void updateCell(int c, int r);
     bool navigate(int key); // true when key is a move key
-
-    // OnCellDescription's answer; empty without a handler or when it fails.
-    std::string cellDescription(int c, int r) const;
 
     void openEditor(Open how);
     void closeEditor();
@@ -115,9 +116,9 @@ private:
     bool editorLeavesByTab(bool next);
     void editorLostFocus(Qt::FocusReason reason);
 
+    int defaultColWidth = 64, defaultRowHeight = 24;   // before the tracks made with them
     std::vector<int> colWidths, rowHeights;
     std::vector<std::string> cells; // column-major: c * RowCount() + r
-    int defaultColWidth = 64, defaultRowHeight = 24;
     int col = 0, row = 0;
     int leftCol = 0, topRow = 0;
     bool outerFilled = false; // the handler sees a white brush until then

@@ -5,8 +5,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "vcl/codepage.h"
 #include "vcl/grid.h"
-#include "vcl/text.h"
 
 namespace vcl {
 
@@ -26,8 +26,6 @@ bool hasKeyboardFocus(const TStringGrid *grid)
 {
     return grid->hasFocus() || (grid->EditorMode() && grid->InplaceEditor()->hasFocus());
 }
-
-QRect toQRect(const TRect &r) { return QRect(QPoint(r.Left, r.Top), QSize(r.Right - r.Left, r.Bottom - r.Top)); }
 
 // Null while no assistive technology listens: then nobody needs the news,
 // and asking for the interface would only build it.
@@ -86,28 +84,6 @@ void accessibleDescriptionsMayHaveChanged(TStringGrid *grid)
         table->reportDescriptionChanges();
 }
 
-void accessibleTableResized(TStringGrid *grid, int oldCols, int oldRows)
-{
-    if (!listening(grid))
-        return;
-    // Cells keep their column and row: only whole columns or rows at the end
-    // come or go.
-    using Change = QAccessibleTableModelChangeEvent;
-    const int cols = grid->ColCount(), rows = grid->RowCount();
-    if (cols != oldCols) {
-        Change event(grid, cols > oldCols ? Change::ColumnsInserted : Change::ColumnsRemoved);
-        event.setFirstColumn(std::min(cols, oldCols));
-        event.setLastColumn(std::max(cols, oldCols) - 1);
-        QAccessible::updateAccessibility(&event);
-    }
-    if (rows != oldRows) {
-        Change event(grid, rows > oldRows ? Change::RowsInserted : Change::RowsRemoved);
-        event.setFirstRow(std::min(rows, oldRows));
-        event.setLastRow(std::max(rows, oldRows) - 1);
-        QAccessible::updateAccessibility(&event);
-    }
-}
-
 // The table
 
 GridAccessible::GridAccessible(TStringGrid *grid) : QAccessibleWidget(grid, QAccessible::Table) {}
@@ -127,7 +103,7 @@ QAccessibleInterface *GridAccessible::childAt(int x, int y) const
     const QWidget *viewport = grid()->viewport();
     const QPoint p = viewport->mapFromGlobal(QPoint(x, y));
     int c, r;
-    if (!viewport->rect().contains(p) || !grid()->cellAt(p, c, r))
+    if (!viewport->rect().contains(p) || !grid()->CellAt(p, c, r))
         return nullptr;
     return cellAt(r, c);
 }
@@ -185,22 +161,8 @@ int GridAccessible::columnCount() const { return grid()->ColCount(); }
 
 int GridAccessible::rowCount() const { return grid()->RowCount(); }
 
-void GridAccessible::modelChange(QAccessibleTableModelChangeEvent *)
-{
-    dropCellsOutside(columnCount(), rowCount());
-}
-
-void GridAccessible::dropCellsOutside(int cols, int rows)
-{
-    for (auto it = cells.begin(); it != cells.end();) {
-        if (it->first.first < rows && it->first.second < cols) {
-            ++it;
-            continue;
-        }
-        QAccessible::deleteAccessibleInterface(it->second);
-        it = cells.erase(it);
-    }
-}
+// The grid keeps its size: no cell ever goes.
+void GridAccessible::modelChange(QAccessibleTableModelChangeEvent *) {}
 
 void GridAccessible::reportDescriptionChanges()
 {
@@ -247,7 +209,7 @@ QString GridCellAccessible::text(QAccessible::Text t) const
     case QAccessible::Name:
         return toQt(grid->Cell(col, row));
     case QAccessible::Description:
-        toldDescription = toQt(grid->cellDescription(col, row));
+        toldDescription = toQt(grid->CellDescription(col, row));
         return *toldDescription;
     default:
         return QString();
@@ -293,7 +255,7 @@ bool GridCellAccessible::descriptionChanged() const
 {
     if (!toldDescription)
         return false;
-    const QString now = toQt(grid->cellDescription(col, row));
+    const QString now = toQt(grid->CellDescription(col, row));
     if (now == *toldDescription)
         return false;
     toldDescription = now;

@@ -25,7 +25,6 @@ void accessibleFocusEntered(TStringGrid *grid);
 void accessibleCellChanged(TStringGrid *grid, int c, int r);
 // After a repaint of every cell: what the window describes may have changed.
 void accessibleDescriptionsMayHaveChanged(TStringGrid *grid);
-void accessibleTableResized(TStringGrid *grid, int oldCols, int oldRows);
 
 class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
@@ -73,8 +72,6 @@ public:
     void reportDescriptionChange(int c, int r);
 
 private:
-    void dropCellsOutside(int cols, int rows);
-
     // Cells by (row, column), made when first asked for; the registry owns them.
     mutable std::map<std::pair<int, int>, QAccessible::Id> cells;
 };

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "vcl/codepage.h"
 #include "vcl/colors.h"
 #include "vcl/memoaccessible.h"
-#include "vcl/text.h"
 #include "vcl/textfile.h"
 
 namespace vcl {

@@ -73,7 +73,6 @@ public:
     // times its size in memory; a line of that size as well. Tens of
     // millions of (empty) lines take seconds: the editor's line index.
     static constexpr size_t defaultCapacity = size_t(128) << 20;
-    size_t Capacity() const { return capacity; }
     // Lets a test show the refusal without a file of the full size.
     void SetCapacity(size_t bytes) { capacity = bytes; }
 

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include "core/linebreaks.h"
+#include "vcl/codepage.h"
 #include "vcl/memo.h"
-#include "vcl/text.h"
 
 namespace vcl {
 
@@ -20,23 +21,26 @@ QAccessibleInterface *createMemoAccessible(const QString &className, QObject *ob
     return nullptr;
 }
 
-// Text put in by assistive technology breaks its lines as the box does.
+// Text put in by assistive technology breaks its lines as the box does, by
+// the rule a loaded file follows. That rule ends a file at its first zero
+// byte; here a zero byte stays text, so the rule goes over each piece
+// between zero bytes.
 std::string withCrLf(const QString &text)
 {
     const std::string in = fromQt(text);
     std::string out;
-    out.reserve(in.size());
-    for (size_t i = 0; i < in.size(); ++i) {
-        const char c = in[i];
-        if (c == '\r' || c == '\n') {
-            out += "\r\n";
-            if (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n')
-                ++i;
-        } else {
-            out += c;
-        }
+    for (size_t start = 0;;) {
+        const size_t zero = std::min(in.find('\0', start), in.size());
+        const size_t n = zero - start;
+        const size_t done = out.size();
+        out.resize(done + 2 * n);   // the room the rule needs
+        in.copy(out.data() + done, n, start);
+        out.resize(done + quorvel::normaliseLineBreaks(out.data() + done, n));
+        if (zero == in.size())
+            return out;
+        out += '\0';
+        start = zero + 1;
     }
-    return out;
 }
 
 QString rgb(long colour)

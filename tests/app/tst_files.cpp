@@ -105,50 +105,44 @@ private slots:
         QVERIFY2(watch.seen.isEmpty(), qPrintable(watch.seen));
     }
 
+    // How the question is answered, step by step after it.
     void closingEditedAsks_data()
     {
-        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QList<modal::Step>>("answer");
         QTest::addColumn<bool>("closes");
         QTest::addColumn<bool>("modifiedAfter");
-        QTest::newRow("no") << "&No" << true << false;
-        QTest::newRow("cancel") << "Cancel" << false << true;
-        QTest::newRow("escape") << "escape" << false << true;
-        QTest::newRow("close-box") << "close" << false << true;
-        QTest::newRow("yes-then-save") << "&Yes" << true << false;
+        QTest::addColumn<bool>("saved");
+        const QString target = path("saved.txt");
+        QTest::newRow("no") << QList{modal::pressButton("&No")} << true << false << false;
+        QTest::newRow("cancel") << QList{modal::pressButton("Cancel")} << false << true << false;
+        QTest::newRow("escape") << QList{modal::pressEscape()} << false << true << false;
+        QTest::newRow("close-box") << QList{modal::closeWindow()} << false << true << false;
+        QTest::newRow("yes-then-save") << QList{modal::pressButton("&Yes"), modal::typePath(target)} << true << false
+                                       << true;
         // Yes, then the save dialog cancelled: the edits the user wanted kept stay.
-        QTest::newRow("yes-then-cancel-dialog") << "yes-cancel" << false << true;
+        QTest::newRow("yes-then-cancel-dialog") << QList{modal::pressButton("&Yes"), modal::cancelDialog()} << false
+                                                << true << false;
     }
     void closingEditedAsks()
     {
-        QFETCH(QString, answer);
+        QFETCH(QList<modal::Step>, answer);
         QFETCH(bool, closes);
         QFETCH(bool, modifiedAfter);
+        QFETCH(bool, saved);
+        const QString target = path("saved.txt");
+        QFile::remove(target);   // an earlier row's save
         edit();
         const std::string edited = listText();
-        const QString target = path("saved.txt");
-        const auto closeAnswering = [this](std::initializer_list<modal::Step> steps) {
-            modal::Answer reply(steps);
-            const bool closed = form->close();
-            if (!reply.ok())
-                qWarning("%s", reply.why());
-            return closed && reply.ok() ? 1 : reply.ok() ? 0 : -1;
-        };
-        int result = -1;
-        if (answer == "escape")
-            result = closeAnswering({question, modal::pressEscape()});
-        else if (answer == "close")
-            result = closeAnswering({question, modal::closeWindow()});
-        else if (answer == "&Yes")
-            result = closeAnswering({question, modal::pressButton("&Yes"), modal::typePath(target)});
-        else if (answer == "yes-cancel")
-            result = closeAnswering({question, modal::pressButton("&Yes"), modal::cancelDialog()});
-        else
-            result = closeAnswering({question, modal::pressButton(answer)});
-        QVERIFY2(result >= 0, "the boxes were not answered as planned");
-        QCOMPARE(result == 1, closes);
+        std::vector<modal::Step> steps{question};
+        steps.insert(steps.end(), answer.begin(), answer.end());
+        modal::Answer reply(std::move(steps));
+        const bool closed = form->close();
+        QVERIFY2(reply.ok(), reply.why());
+        QCOMPARE(closed, closes);
         QCOMPARE(form->Modified(), modifiedAfter);
         QCOMPARE(listText(), edited);
-        if (answer == "&Yes")
+        QCOMPARE(QFile::exists(target), saved);
+        if (saved)
             QCOMPARE(readFile(target), edited);
     }
 

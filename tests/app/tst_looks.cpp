@@ -12,6 +12,7 @@
 #include "U_Quorvel.h"
 #include "support/modal.h"
 #include "support/vclmain.h"
+#include "support/window.h"
 
 using namespace vcl;
 
@@ -87,8 +88,6 @@ double inkContrast(const QImage &image, const QRect &area, bool (*isInk)(QRgb) =
     return best;
 }
 
-QRect toQRect(const TRect &r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
-
 // Bounding box of the pixels of area that differ from its background.
 QRect inkBox(const QImage &image, const QRect &area)
 {
@@ -120,11 +119,7 @@ class Looks : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
 
-    void applyWord(const std::string &word)
-    {
-        form->FillWordEdt->SetText(word);
-        QTest::mouseClick(form->FillWordEdt, Qt::LeftButton);
-    }
+    void applyWord(const std::string &word) { window::applyWord(*form, word); }
 
     // An area of a control in the window's own grab.
     QRect inWindow(QWidget *w, QRect area) const

@@ -3,48 +3,55 @@
 #include <memory>
 
 #include "U_Quorvel.h"
-#include "core/textrules.h"
 #include "support/vclmain.h"
-#include "vcl/metrics.h"
+#include "support/window.h"
+#include "vcl/codepage.h"
+#include "vcl/layout.h"
 
 using namespace vcl;
 
+using namespace window;
+
 namespace {
 
-const std::vector<std::string> defaultPhrases = {
-    "Blue ice", "Ice cream", "Icecream", "Banana blueberry split", "Very ripe banana",
-    "Whipped cream?", "Yes! ", "No icecream today", "Today I'm very blue.",
-    "Yes! no!, yes!, no? no! ", "Blueberry icecream", "Best pie is blueberry",
-    "blueberry is very blue "};
-
-bool isHighlightRed(QRgb p) { return qRed(p) >= 200 && qGreen(p) <= 90 && qBlue(p) <= 90; }
-
-int redPixels(const QImage &image, const QRect &area)
+// Widths in the grid's font, measured here: plain, and in the highlight's
+// bold italic.
+int plainWidth(const std::string &text) { return QFontMetrics(layoutFont(15)).horizontalAdvance(toQt(text)); }
+int boldItalicWidth(const std::string &text)
 {
-    int n = 0;
-    const QRect r = area.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += isHighlightRed(image.pixel(x, y));
-    return n;
+    QFont f = layoutFont(15);
+    f.setBold(true);
+    f.setItalic(true);
+    return QFontMetrics(f).horizontalAdvance(toQt(text));
 }
 
-QRect toQRect(const TRect &r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
-
-// Width the painter needs for a highlighted text: its pieces plus 12.
-int highlightedWidth(TCanvas *canvas, std::string_view s, std::string_view word)
+// The column width a highlighted look needs: its pieces, 4 before and 8
+// after them.
+int highlightNeed(const Look &look)
 {
-    const auto pieces = quorvel::findHighlight(s, quorvel::upperCase(word));
-    if (!pieces)
-        return 0;
-    TFont *f = canvas->Font();
-    const TFontStyles saved = f->Style();
-    int w = canvas->TextWidth(pieces->before) + canvas->TextWidth(pieces->after);
-    f->SetStyle(TFontStyles(TFontStyle::Bold) | TFontStyle::Italic);
-    w += canvas->TextWidth(pieces->match);
-    f->SetStyle(saved);
-    return w + 12;
+    return plainWidth(look.before) + boldItalicWidth(look.match) + plainWidth(look.after) + 12;
 }
+
+// Where the highlight of look should be red in its cell, with a pixel for
+// the slant of italic glyphs either side.
+QString checkRed(const Look &look, const RedSpan &red)
+{
+    const QString shown = QString::fromStdString(look.phrase());
+    if (look.match.empty())
+        return red.empty() ? QString() : QStringLiteral("'%1' shows red").arg(shown);
+    if (red.empty())
+        return QStringLiteral("'%1' shows no red").arg(shown);
+    const int from = 4 + plainWidth(look.before), to = from + boldItalicWidth(look.match) - 1;
+    if (std::abs(red.left - from) > 2 || std::abs(red.right - to) > 2)
+        return QStringLiteral("'%1': red from %2 to %3, expected about %4 to %5")
+            .arg(shown).arg(red.left).arg(red.right).arg(from).arg(to);
+    return {};
+}
+
+// The default phrases under "Blueberry", the word the window starts with;
+// the others stay plain.
+const std::vector<std::string> blueberryLooks = {"Banana [blueberry] split", "[Blueberry] icecream",
+                                                 "Best pie is [blueberry]", "[blueberry] is very blue "};
 
 } // namespace
 
@@ -54,27 +61,9 @@ class Window : public QObject {
     std::unique_ptr<TForm1> form;
 
     TStringGrid *grid() const { return form->Grid1; }
-
-    // What the grid shows: red pixels per cell.
-    int redIn(int c, int r) const
-    {
-        const QImage shot = grid()->viewport()->grab().toImage();
-        const qreal dpr = shot.devicePixelRatio();
-        const QRect cell = toQRect(grid()->CellRect(c, r));
-        return redPixels(shot, QRect(cell.topLeft() * dpr, cell.size() * dpr));
-    }
-
-    void applyWord(const std::string &word)
-    {
-        form->FillWordEdt->SetText(word);
-        QTest::mouseClick(form->FillWordEdt, Qt::LeftButton);
-    }
-
-    void fillGrid(const std::vector<std::string> &cells)
-    {
-        for (int i = 0; i < 10; ++i)
-            grid()->SetCell(i / 5, i % 5, i < int(cells.size()) ? cells[size_t(i)] : std::string());
-    }
+    bool showsRed(int c, int r) const { return !redIn(*form, c, r).empty(); }
+    void applyWord(const std::string &word) { window::applyWord(*form, word); }
+    void fillGrid(const std::vector<std::string> &cells) { window::fillGrid(*form, cells); }
 
 private slots:
     void init()
@@ -99,6 +88,8 @@ private slots:
         QCOMPARE(form->FillWordEdt->Text(), std::string("Blueberry"));
         QCOMPARE(grid()->ColCount(), 2);
         QCOMPARE(grid()->RowCount(), 5);
+        // Rows of 30 layout pixels: 24 logical ones and the grid line.
+        QCOMPARE(grid()->CellRect(0, 1).Top - grid()->CellRect(0, 0).Top, 25);
         QCOMPARE(form->MaxColWidths().size(), size_t(2));
         // The bottom label spans the window; the panel takes the rest.
         QCOMPARE(form->StaticText1->height(), px(23));
@@ -146,31 +137,63 @@ private slots:
             for (int r = 0; r < 5; ++r) {
                 const std::string &s = grid()->Cell(c, r);
                 QVERIFY2(std::find(defaultPhrases.begin(), defaultPhrases.end(), s) != defaultPhrases.end(), s.c_str());
-                const bool expected = quorvel::findHighlight(s, "BLUEBERRY").has_value();
-                QVERIFY2((redIn(c, r) > 0) == expected, s.c_str());
+                Look look = Look::parse(s);
+                for (const std::string &marked : blueberryLooks)
+                    if (Look::parse(marked).phrase() == s)
+                        look = Look::parse(marked);
+                const QString wrong = checkRed(look, redIn(*form, c, r));
+                QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
             }
             QVERIFY(grid()->ColWidth(c) >= form->MaxColWidths()[size_t(c)]);
         }
     }
 
+    // The grid holds the first ten default phrases; each row lists how
+    // they look under the word.
     void highlightFollowsTheWord_data()
     {
         QTest::addColumn<QByteArray>("word");
-        QTest::newRow("blue") << QByteArray("blue");
-        QTest::newRow("ice") << QByteArray("ice");
-        QTest::newRow("phrase") << QByteArray("no!, yes");
-        QTest::newRow("empty") << QByteArray("");
-        QTest::newRow("blueberry") << QByteArray("BLUEBERRY");
+        QTest::addColumn<QStringList>("looks");
+        QTest::newRow("blue") << QByteArray("blue")
+                              << QStringList{"[Blue] ice", "Ice cream", "Icecream", "Banana blueberry split",
+                                             "Very ripe banana", "Whipped cream?", "Yes! ", "No icecream today",
+                                             "Today I'm very blue.", "Yes! no!, yes!, no? no! "};
+        QTest::newRow("ice") << QByteArray("ice")
+                             << QStringList{"Blue [ice]", "[Ice] cream", "Icecream", "Banana blueberry split",
+                                            "Very ripe banana", "Whipped cream?", "Yes! ", "No icecream today",
+                                            "Today I'm very blue.", "Yes! no!, yes!, no? no! "};
+        QTest::newRow("first-occurrence-only") << QByteArray("cream")
+                               << QStringList{"Blue ice", "Ice [cream]", "Icecream", "Banana blueberry split",
+                                              "Very ripe banana", "Whipped [cream]?", "Yes! ", "No icecream today",
+                                              "Today I'm very blue.", "Yes! no!, yes!, no? no! "};
+        QTest::newRow("phrase") << QByteArray("no!, yes")
+                                << QStringList{"Blue ice", "Ice cream", "Icecream", "Banana blueberry split",
+                                               "Very ripe banana", "Whipped cream?", "Yes! ", "No icecream today",
+                                               "Today I'm very blue.", "Yes! [no!, yes]!, no? no! "};
+        QTest::newRow("delimiter-in-word") << QByteArray("YES!")
+                                << QStringList{"Blue ice", "Ice cream", "Icecream", "Banana blueberry split",
+                                               "Very ripe banana", "Whipped cream?", "[Yes!] ", "No icecream today",
+                                               "Today I'm very blue.", "[Yes!] no!, yes!, no? no! "};
+        QTest::newRow("upper-case") << QByteArray("BLUEBERRY")
+                                << QStringList{"Blue ice", "Ice cream", "Icecream", "Banana [blueberry] split",
+                                               "Very ripe banana", "Whipped cream?", "Yes! ", "No icecream today",
+                                               "Today I'm very blue.", "Yes! no!, yes!, no? no! "};
+        QTest::newRow("empty") << QByteArray("")
+                               << QStringList{"Blue ice", "Ice cream", "Icecream", "Banana blueberry split",
+                                              "Very ripe banana", "Whipped cream?", "Yes! ", "No icecream today",
+                                              "Today I'm very blue.", "Yes! no!, yes!, no? no! "};
     }
     void highlightFollowsTheWord()
     {
         QFETCH(QByteArray, word);
+        QFETCH(QStringList, looks);
         fillGrid(defaultPhrases);
         applyWord(word.toStdString());
         for (int i = 0; i < 10; ++i) {
-            const std::string &s = grid()->Cell(i / 5, i % 5);
-            const bool expected = quorvel::findHighlight(s, quorvel::upperCase(word.toStdString())).has_value();
-            QVERIFY2((redIn(i / 5, i % 5) > 0) == expected, s.c_str());
+            const Look look = Look::parse(looks[i].toStdString());
+            QCOMPARE(grid()->Cell(i / 5, i % 5), look.phrase());
+            const QString wrong = checkRed(look, redIn(*form, i / 5, i % 5));
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         }
     }
 
@@ -185,8 +208,8 @@ private slots:
         QCOMPARE(form->HighlightWord(), std::string("ICE"));
         QCOMPARE(form->FillWordEdt->Text(), std::string("ice"));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form->FillWordEdt));
-        QVERIFY(redIn(0, 0) > 0);
-        QCOMPARE(redIn(0, 1), 0);
+        QVERIFY(showsRed(0, 0));
+        QVERIFY(!showsRed(0, 1));
     }
 
     void clickAppliesEvenUnchanged()
@@ -194,10 +217,10 @@ private slots:
         fillGrid({"Blueberry icecream"});
         QTest::mouseClick(form->FillWordEdt, Qt::LeftButton);
         QCOMPARE(form->HighlightWord(), std::string("BLUEBERRY"));
-        QVERIFY(redIn(0, 0) > 0);
+        QVERIFY(showsRed(0, 0));
         grid()->SetCell(0, 0, "blueberry pie");
         QTest::mouseClick(form->FillWordEdt, Qt::LeftButton);
-        QVERIFY(redIn(0, 0) > 0);
+        QVERIFY(showsRed(0, 0));
     }
 
     // A refill sets each column to its plain fit; applying a word widens to the
@@ -208,9 +231,8 @@ private slots:
         const std::string phrase = "Best pie is blueberry";
         form->FillWordsMemo->Lines()->SetText(phrase + "\r\n");
         QTest::mouseClick(form->RefillBtn, Qt::LeftButton);
-        TCanvas *canvas = grid()->Canvas();
-        const int plain = canvas->TextWidth(phrase) + 4;
-        const int highlighted = highlightedWidth(canvas, phrase, "blueberry");
+        const int plain = plainWidth(phrase) + 4;
+        const int highlighted = highlightNeed(Look::parse("Best pie is [blueberry]"));
         QVERIFY(highlighted > plain);
         for (int c = 0; c < 2; ++c) {
             for (int r = 0; r < 5; ++r)
@@ -258,7 +280,7 @@ private slots:
         for (char ch : typed)
             QTest::keyClick(QApplication::focusWidget(), ch);
         QCOMPARE(grid()->Cell(0, 0), typed);
-        const int wide = grid()->Canvas()->TextWidth(typed) + 4;
+        const int wide = plainWidth(typed) + 4;
         QVERIFY(wide > before);
         QCOMPARE(grid()->ColWidth(0), wide);
         // Shortening the text never narrows the column, nor touches maxcolwidths.

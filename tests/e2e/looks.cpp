@@ -36,6 +36,11 @@ bool visiblyDifferent(QRgb a, QRgb b)
 
 bool isInk(QRgb p) { return qGray(p) < 128; }
 
+bool nearSilver(QRgb p)
+{
+    return std::abs(qRed(p) - 192) <= 8 && std::abs(qGreen(p) - 192) <= 8 && std::abs(qBlue(p) - 192) <= 8;
+}
+
 } // namespace
 
 QFont layoutFont(int layoutHeight)
@@ -74,6 +79,78 @@ int CellLook::highlightNeed() const
     if (!highlighted())
         return 0;
     return advance(gridFont(), before) + advance(highlightFont(), match) + advance(gridFont(), after) + 12;
+}
+
+bool sameLook(const CellLook &a, const CellLook &b)
+{
+    return a.before == b.before && a.match == b.match && a.after == b.after;
+}
+
+QString cellName(int c, int r) { return QStringLiteral("cell (column %1, row %2)").arg(c).arg(r); }
+
+QString readColumns(const QImage &shot, const QRect &viewport, GridRead &read, int probeRow)
+{
+    read.left.clear();
+    read.width.clear();
+    const int y = viewport.top() + probeRow * (rowHeight + gridLine) + 2;
+    int left = 0;
+    for (int c = 0; c < columns; ++c) {
+        if (!nearSilver(shot.pixel(viewport.left() + left, y)))
+            return QStringLiteral("no grid line at the left edge of column %1").arg(c);
+        int x = left + 1;
+        while (x < viewport.width() && !nearSilver(shot.pixel(viewport.left() + x, y)))
+            ++x;
+        if (x + 1 >= viewport.width() || !nearSilver(shot.pixel(viewport.left() + x + 1, y)))
+            return QStringLiteral("no grid line at the right edge of column %1").arg(c);
+        read.left << left;
+        read.width << x + 1 - left;
+        left = x + 2;
+    }
+    return {};
+}
+
+QString readCells(const QImage &shot, const QRect &viewport, const QList<CellLook> &looks,
+    const QList<CellLook> &others, GridRead &read)
+{
+    read.cells.clear();
+    for (int c = 0; c < columns; ++c) {
+        for (int r = 0; r < rows; ++r) {
+            const QPoint interior = viewport.topLeft() + QPoint(read.left[c] + 1, r * (rowHeight + gridLine) + 1);
+            auto nearest = [&](const QList<CellLook> &candidates, int &best) {
+                CellLook found;
+                best = INT_MAX;
+                for (const CellLook &l : candidates) {
+                    const int d = differingPixels(shot, interior, renderCell(l, read.width[c], rowHeight));
+                    if (d < best) {
+                        best = d;
+                        found = l;
+                    }
+                }
+                return found;
+            };
+            int best;
+            const CellLook found = nearest(looks, best);
+            if (best == 0) {
+                read.cells << found;
+                continue;
+            }
+            int otherBest;
+            QList<CellLook> plain {CellLook()};
+            for (const CellLook &l : looks)
+                plain << CellLook::parse(l.phrase());
+            const CellLook other = nearest(others + looks + plain, otherBest);
+            if (otherBest > 0)
+                return QStringLiteral("%1 shows none of the phrases as they should look (nearest: %2, %3 pixels off)")
+                    .arg(cellName(c, r), found.describe())
+                    .arg(best);
+            for (const CellLook &l : looks)
+                if (l.phrase() == other.phrase())
+                    return QStringLiteral("%1 shows %2; it should show %3")
+                        .arg(cellName(c, r), other.describe(), l.describe());
+            return QStringLiteral("%1 shows %2, which it should not show at all").arg(cellName(c, r), other.describe());
+        }
+    }
+    return {};
 }
 
 QImage renderCell(const CellLook &look, int cellWidth, int cellHeight)

@@ -40,6 +40,40 @@ struct CellLook {
     int highlightNeed() const;
 };
 
+// The grid as the layout states it.
+inline constexpr int columns = 2, rows = 5;
+inline constexpr int rowHeight = px(30);
+inline constexpr int gridLine = 1;
+
+bool sameLook(const CellLook &a, const CellLook &b);
+QString cellName(int c, int r);
+
+// What the grid shows: where its columns are and which look each cell has.
+struct GridRead {
+    QList<int> left, width;
+    QList<CellLook> cells; // column after column, row after row
+
+    const CellLook &at(int c, int r) const { return cells[c * rows + r]; }
+    QStringList phrases() const
+    {
+        QStringList p;
+        for (const CellLook &l : cells)
+            p << l.phrase();
+        return p;
+    }
+};
+
+// The columns from the grid lines of one row: each cell's outline in its
+// outermost pixels, then the grid line. A row whose cell is being edited
+// shows the editor instead, so the bottom row is used unless told otherwise.
+// viewport is the grid's viewport on the screen; returns what is wrong.
+QString readColumns(const QImage &shot, const QRect &viewport, GridRead &read, int probeRow = rows - 1);
+
+// Reads every cell (readColumns first) against the looks it may have; names
+// the nearest of the others when a cell shows none of them.
+QString readCells(const QImage &shot, const QRect &viewport, const QList<CellLook> &looks,
+    const QList<CellLook> &others, GridRead &read);
+
 // The interior of a cell (without its outline) showing the look: text at 4, 4
 // in the grid's font, black on white, the match in red bold italic.
 QImage renderCell(const CellLook &look, int cellWidth, int cellHeight);

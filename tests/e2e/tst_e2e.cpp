@@ -29,10 +29,7 @@ const QRect phraseListRect = layoutRect(672, 80, 385, 257);
 const QRect refillRect = layoutRect(672, 344, 281, 33);
 const QRect loadRect = layoutRect(1064, 88, 161, 25);
 const QRect saveRect = layoutRect(1064, 136, 161, 25);
-constexpr int columns = 2, rows = 5;
-const int rowHeight = px(30);
 const int initialColWidth = px(64);
-constexpr int gridLine = 1;
 
 const QStringList defaultList = {QStringLiteral("Blue ice"), QStringLiteral("Ice cream"), QStringLiteral("Icecream"),
     QStringLiteral("Banana blueberry split"), QStringLiteral("Very ripe banana"), QStringLiteral("Whipped cream?"),
@@ -81,103 +78,6 @@ QList<CellLook> everyDefaultLook()
         for (const QString &m : marked)
             all << CellLook::parse(m);
     return all;
-}
-
-bool sameLook(const CellLook &a, const CellLook &b)
-{
-    return a.before == b.before && a.match == b.match && a.after == b.after;
-}
-
-QString cellName(int c, int r) { return QStringLiteral("cell (column %1, row %2)").arg(c).arg(r); }
-
-bool nearSilver(QRgb p)
-{
-    return std::abs(qRed(p) - 192) <= 8 && std::abs(qGreen(p) - 192) <= 8 && std::abs(qBlue(p) - 192) <= 8;
-}
-
-// What the grid shows: where its columns are and which look each cell has.
-struct GridRead {
-    QList<int> left, width;
-    QList<CellLook> cells; // column after column, row after row
-
-    const CellLook &at(int c, int r) const { return cells[c * rows + r]; }
-    QStringList phrases() const
-    {
-        QStringList p;
-        for (const CellLook &l : cells)
-            p << l.phrase();
-        return p;
-    }
-};
-
-// The columns from the grid lines of one row: each cell's outline in its
-// outermost pixels, then the grid line. A row whose cell is being edited
-// shows the editor instead, so the bottom row is used unless told otherwise.
-QString readColumns(const QImage &shot, const QRect &viewport, GridRead &read, int probeRow = rows - 1)
-{
-    read.left.clear();
-    read.width.clear();
-    const int y = viewport.top() + probeRow * (rowHeight + gridLine) + 2;
-    int left = 0;
-    for (int c = 0; c < columns; ++c) {
-        if (!nearSilver(shot.pixel(viewport.left() + left, y)))
-            return QStringLiteral("no grid line at the left edge of column %1").arg(c);
-        int x = left + 1;
-        while (x < viewport.width() && !nearSilver(shot.pixel(viewport.left() + x, y)))
-            ++x;
-        if (x + 1 >= viewport.width() || !nearSilver(shot.pixel(viewport.left() + x + 1, y)))
-            return QStringLiteral("no grid line at the right edge of column %1").arg(c);
-        read.left << left;
-        read.width << x + 1 - left;
-        left = x + 2;
-    }
-    return {};
-}
-
-// Reads every cell against the looks it may have; names the nearest other
-// look when a cell shows none of them.
-QString readCells(const QImage &shot, const QRect &viewport, const QList<CellLook> &looks,
-    const QList<CellLook> &others, GridRead &read)
-{
-    read.cells.clear();
-    for (int c = 0; c < columns; ++c) {
-        for (int r = 0; r < rows; ++r) {
-            const QPoint interior = viewport.topLeft() + QPoint(read.left[c] + 1, r * (rowHeight + gridLine) + 1);
-            auto nearest = [&](const QList<CellLook> &candidates, int &best) {
-                CellLook found;
-                best = INT_MAX;
-                for (const CellLook &l : candidates) {
-                    const int d = differingPixels(shot, interior, renderCell(l, read.width[c], rowHeight));
-                    if (d < best) {
-                        best = d;
-                        found = l;
-                    }
-                }
-                return found;
-            };
-            int best;
-            const CellLook found = nearest(looks, best);
-            if (best == 0) {
-                read.cells << found;
-                continue;
-            }
-            int otherBest;
-            QList<CellLook> plain {CellLook()};
-            for (const CellLook &l : looks)
-                plain << CellLook::parse(l.phrase());
-            const CellLook other = nearest(others + looks + plain, otherBest);
-            if (otherBest > 0)
-                return QStringLiteral("%1 shows none of the phrases as they should look (nearest: %2, %3 pixels off)")
-                    .arg(cellName(c, r), found.describe())
-                    .arg(best);
-            for (const CellLook &l : looks)
-                if (l.phrase() == other.phrase())
-                    return QStringLiteral("%1 shows %2; it should show %3")
-                        .arg(cellName(c, r), other.describe(), l.describe());
-            return QStringLiteral("%1 shows %2, which it should not show at all").arg(cellName(c, r), other.describe());
-        }
-    }
-    return {};
 }
 
 QString checkWidths(const GridRead &read, const QList<int> &expected, const QString &why)
@@ -317,10 +217,13 @@ class EndToEnd : public QObject {
 
     // The grid after start-up: filled, the default word applied, and the
     // columns widened to it.
-    void expectStartedGrid(GridRead &read, const QString &moment = QStringLiteral("at start-up"))
+    void expectStartedGrid(GridRead &read, const QString &moment = QStringLiteral("at start-up"),
+        const std::function<QString(const GridRead &)> &more = {})
     {
-        expectGrid(moment, defaultLooks(QStringLiteral("blueberry")), read, [](const GridRead &g) {
-            return checkWidths(g, filledWidths(g), QStringLiteral("to fit its plain and highlighted text"));
+        expectGrid(moment, defaultLooks(QStringLiteral("blueberry")), read, [&more](const GridRead &g) {
+            const QString why = more ? more(g) : QString();
+            return why.isEmpty() ? checkWidths(g, filledWidths(g), QStringLiteral("to fit its plain and highlighted text"))
+                                 : why;
         });
     }
 
@@ -339,11 +242,14 @@ class EndToEnd : public QObject {
 
     // A message box: shown under its title with this text (and, when asked,
     // these buttons as Qt draws them), then answered by a click on a button.
+    // stoodAt, when given, gets where the box was on the screen.
     void answerBox(const QString &title, QMessageBox::Icon icon, const QString &text, const QStringList &buttons,
-        const QString &answer, bool checkButtons)
+        const QString &answer, bool checkButtons, QRect *stoodAt = nullptr)
     {
         Window box;
         CHECK(desk->waitForWindow(title, box), QStringLiteral("no box titled \"%1\"").arg(title));
+        if (stoodAt)
+            *stoodAt = box.geometry;
         const BoxLook look = referenceBox(icon, text, buttons);
         QVERIFY(!look.label.isNull() && look.buttons.size() == buttons.size());
         // No button under the pointer: it would be drawn hovered.
@@ -467,13 +373,18 @@ private slots:
                            .arg(centred.width())
                            .arg(centred.height())));
 
-        // Shown without the focus, the window waits with an empty grid.
+        // Shown without the focus, the window waits with an empty grid. The
+        // window goes to the screen in one piece: once its highlight box is
+        // painted, so is the grid, which a refill would have filled before
+        // its first paint.
+        STEP(expectWordBox(QStringLiteral("Blueberry")));
         GridRead read;
-        QThread::msleep(300);
-        STEP(expectGrid(QStringLiteral("before the window had the focus"), {CellLook()}, read, [](const GridRead &g) {
-            return checkWidths(
-                g, {initialColWidth, initialColWidth}, QStringLiteral("before the window had the focus"));
-        }));
+        STEP(expectGrid(QStringLiteral("before the window had the focus"), {CellLook()}, read,
+            [](const GridRead &g) {
+                return checkWidths(
+                    g, {initialColWidth, initialColWidth}, QStringLiteral("before the window had the focus"));
+            },
+            0));
 
         CHECK(desk->focus(main), QStringLiteral("the window cannot take the keyboard focus"));
         STEP(expectStartedGrid(read));
@@ -506,8 +417,13 @@ private slots:
              ++tries) {
             QVERIFY2(tries < 30, "thirty refills never showed the phrases this test needs");
             CHECK(desk->click(centreOf(refillRect)), QStringLiteral("cannot click the refill button"));
-            QThread::msleep(300); // a refill takes milliseconds; read what it left
-            STEP(expectStartedGrid(read, QStringLiteral("after a refill")));
+            // Done once other phrases show: ten picks from thirteen phrases
+            // come out the same with a chance of one in 10^11.
+            const QStringList before = read.phrases();
+            STEP(expectStartedGrid(read, QStringLiteral("after a refill"), [before](const GridRead &g) {
+                return g.phrases() == before ? QStringLiteral("the grid still shows the phrases from before the refill")
+                                             : QString();
+            }));
         }
         const QStringList phrases = read.phrases();
         auto samePhrases = [&](const QString &when) {
@@ -533,8 +449,9 @@ private slots:
         widths = read.width;
         CHECK(desk->key(QStringLiteral("ctrl+a")), QStringLiteral("cannot select the highlight box's text"));
         CHECK(desk->type(QStringLiteral("ice")), QStringLiteral("cannot type into the highlight box"));
+        // The box showing the typing is the sign: an application on a key
+        // would have repainted the grid in the same pass.
         STEP(expectWordBox(QStringLiteral("ice")));
-        QThread::msleep(300);
         STEP(expectGrid(QStringLiteral("with 'ice' typed but not applied"), defaultLooks(QStringLiteral("very")), read,
             samePhrases(QStringLiteral("while typing")), 0));
 
@@ -599,13 +516,25 @@ private slots:
         const QString path = desk->folder() + QStringLiteral("/no such list.txt");
         CHECK(desk->click(centreOf(loadRect)), QStringLiteral("cannot click the load button"));
         STEP(chooseFile(QStringLiteral("Load Plrase list"), path));
+        QRect boxArea;
         STEP(answerBox(QStringLiteral("Quorvel"), QMessageBox::Critical,
             QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path), {QStringLiteral("OK")},
-            QStringLiteral("OK"), false));
+            QStringLiteral("OK"), false, &boxArea));
         CHECK(desk->focus(main), QStringLiteral("the window cannot take the focus back"));
+        // Nothing drawn hovered where the box's button was.
+        CHECK(desk->movePointer(QPoint(0, 0)), QStringLiteral("cannot move the pointer"));
 
-        QThread::msleep(300);
-        lastShot = desk->screenshot();
+        // The window has painted again where the box stood once the handler
+        // that raised the error is over: what it changed shows by then.
+        boxArea &= main.geometry;
+        const QString repainted = Desktop::poll([&] {
+            lastShot = desk->screenshot();
+            return lastShot.copy(boxArea) == before.copy(boxArea)
+                ? QString()
+                : QStringLiteral("the window was not painted again where the error box stood");
+        });
+        if (!repainted.isEmpty())
+            return fail(repainted);
         const struct {
             QRect area;
             const char *name;
@@ -711,16 +640,16 @@ private slots:
         STEP(answerBox(QStringLiteral("Confirm"), QMessageBox::Question, question, buttons, answer, true));
 
         if (answer == QLatin1String("Cancel")) {
-            QThread::msleep(500);
+            // The edits still count: the next close asks again, which only a
+            // program that kept its window can do.
+            CHECK(desk->requestClose(main), QStringLiteral("cannot ask the window to close after Cancel"));
+            STEP(answerBox(
+                QStringLiteral("Confirm"), QMessageBox::Question, question, buttons, QStringLiteral("Cancel"), true));
             QVERIFY2(desk->running(), "the program ended after Cancel");
             bool shown = false;
             for (const Window &w : desk->windows())
                 shown = shown || w.name == caption;
             QVERIFY2(shown, "the window closed after Cancel");
-            // The edits still count: the next close asks again.
-            CHECK(desk->requestClose(main), QStringLiteral("cannot ask the window to close"));
-            STEP(answerBox(
-                QStringLiteral("Confirm"), QMessageBox::Question, question, buttons, QStringLiteral("Cancel"), true));
         } else if (answer == QLatin1String("&No")) {
             STEP(expectExit(QStringLiteral("after No")));
         } else {

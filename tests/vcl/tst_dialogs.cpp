@@ -15,12 +15,10 @@
 #endif
 
 #include "support/modal.h"
+#include "vcl/codepage.h"
 #include "vcl/dialogs.h"
-#include "vcl/text.h"
 #include "vcl/textfile.h"
 
-Q_DECLARE_METATYPE(modal::Step)
-Q_DECLARE_METATYPE(vcl::TMsgDlgType)
 
 using namespace vcl;
 
@@ -52,7 +50,7 @@ QString canonical(const QString &path) { return QFileInfo(path).canonicalFilePat
 
 } // namespace
 
-class Test : public QObject {
+class Dialogs : public QObject {
     Q_OBJECT
 
     QWidget *owner = nullptr;
@@ -175,10 +173,10 @@ private slots:
         QTest::newRow("yes") << modal::pressButton(QStringLiteral("&Yes")) << mrYes;
         QTest::newRow("no") << modal::pressButton(QStringLiteral("&No")) << mrNo;
         QTest::newRow("cancel") << modal::pressButton(QStringLiteral("Cancel")) << mrCancel;
-        QTest::newRow("enter_takes_default") << modal::pressKey(Qt::Key_Return) << mrYes;
-        QTest::newRow("access_key_n") << modal::pressKey(Qt::Key_N, Qt::AltModifier) << mrNo;
+        QTest::newRow("enter-takes-default") << modal::pressKey(Qt::Key_Return) << mrYes;
+        QTest::newRow("access-key-n") << modal::pressKey(Qt::Key_N, Qt::AltModifier) << mrNo;
         QTest::newRow("escape") << modal::pressEscape() << mrCancel;
-        QTest::newRow("title_bar_close") << modal::closeWindow() << mrCancel;
+        QTest::newRow("title-bar-close") << modal::closeWindow() << mrCancel;
     }
 
     void confirmationAnswers()
@@ -190,39 +188,6 @@ private slots:
                                  {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, 0);
         QVERIFY2(a.ok(), a.why());
         QCOMPARE(r, result);
-    }
-
-    void otherBoxTypes_data()
-    {
-        QTest::addColumn<TMsgDlgType>("type");
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QMessageBox::Icon>("icon");
-        QTest::newRow("warning") << TMsgDlgType::mtWarning << "Warning" << QMessageBox::Warning;
-        QTest::newRow("error") << TMsgDlgType::mtError << "Error" << QMessageBox::Critical;
-        QTest::newRow("information") << TMsgDlgType::mtInformation << "Information" << QMessageBox::Information;
-    }
-
-    void otherBoxTypes()
-    {
-        QFETCH(TMsgDlgType, type);
-        QFETCH(QString, title);
-        QFETCH(QMessageBox::Icon, icon);
-        QString shownTitle;
-        QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
-        modal::Answer a{modal::inspect([&](QWidget *w) -> QString {
-                            auto *box = qobject_cast<QMessageBox *>(w);
-                            if (!box)
-                                return QStringLiteral("expected a message box");
-                            shownTitle = box->windowTitle();
-                            shownIcon = box->icon();
-                            return {};
-                        }),
-                        modal::pressButton(QStringLiteral("OK"))};
-        const int result = MessageDlg("Something happened", type, TMsgDlgBtn::mbOK, 0);
-        QVERIFY2(a.ok(), a.why());
-        QCOMPARE(result, mrOk);
-        QCOMPARE(shownTitle, title);
-        QCOMPARE(shownIcon, icon);
     }
 
     // --- the file dialogs ----------------------------------------------------
@@ -298,14 +263,14 @@ private slots:
         QTest::addColumn<bool>("saving");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("chosen");   // relative to the folder shown
-        QTest::newRow("open_existing") << false << "notes.txt" << "notes.txt";
-        QTest::newRow("open_missing_file") << false << "missing.txt" << "missing.txt";
-        QTest::newRow("open_adds_extension") << false << "notes" << "notes.txt";
-        QTest::newRow("open_missing_folder") << false << "nodir/list.txt" << "nodir/list.txt";
-        QTest::newRow("save_new_file") << true << "list" << "list.txt";
-        QTest::newRow("save_keeps_other_extension") << true << "list.csv" << "list.csv";
-        QTest::newRow("save_existing_without_question") << true << "notes.txt" << "notes.txt";
-        QTest::newRow("save_missing_folder") << true << "nodir/list" << "nodir/list.txt";
+        QTest::newRow("open-existing") << false << "notes.txt" << "notes.txt";
+        QTest::newRow("open-missing-file") << false << "missing.txt" << "missing.txt";
+        QTest::newRow("open-adds-extension") << false << "notes" << "notes.txt";
+        QTest::newRow("open-missing-folder") << false << "nodir/list.txt" << "nodir/list.txt";
+        QTest::newRow("save-new-file") << true << "list" << "list.txt";
+        QTest::newRow("save-keeps-other-extension") << true << "list.csv" << "list.csv";
+        QTest::newRow("save-existing-without-question") << true << "notes.txt" << "notes.txt";
+        QTest::newRow("save-missing-folder") << true << "nodir/list" << "nodir/list.txt";
     }
 
     void chosenFileName()
@@ -361,19 +326,19 @@ private slots:
         QTest::addColumn<QString>("typed");    // "@" = the folder shown, typed as a full path
         QTest::addColumn<QString>("chosen");   // relative to the folder shown
         const QString words = QStringLiteral("words"), wordsTxt = QStringLiteral("words.txt");
-        QTest::newRow("open_as_typed_exists") << false << QStringList{words} << words << words;
-        QTest::newRow("open_only_with_extension_exists") << false << QStringList{wordsTxt} << words << wordsTxt;
-        QTest::newRow("open_both_exist") << false << QStringList{words, wordsTxt} << words << wordsTxt;
-        QTest::newRow("open_neither_exists") << false << QStringList{} << words << wordsTxt;
-        QTest::newRow("open_name_with_dot") << false << QStringList{"words.list.txt"} << "words.list" << "words.list";
+        QTest::newRow("open-as-typed-exists") << false << QStringList{words} << words << words;
+        QTest::newRow("open-only-with-extension-exists") << false << QStringList{wordsTxt} << words << wordsTxt;
+        QTest::newRow("open-both-exist") << false << QStringList{words, wordsTxt} << words << wordsTxt;
+        QTest::newRow("open-neither-exists") << false << QStringList{} << words << wordsTxt;
+        QTest::newRow("open-name-with-dot") << false << QStringList{"words.list.txt"} << "words.list" << "words.list";
         // Only a file counts; a folder's full path would open that folder.
-        QTest::newRow("open_folder_named_so") << false << QStringList{"words/"} << words << wordsTxt;
-        QTest::newRow("open_fifo_named_so") << false << QStringList{"words|"} << words << wordsTxt;
-        QTest::newRow("open_link_to_file") << false << QStringList{"american", "words->american"} << words << words;
-        QTest::newRow("open_full_path") << false << QStringList{words} << "@/words" << words;
-        QTest::newRow("open_in_subfolder") << false << QStringList{"dict/", "dict/words"} << "dict/words"
+        QTest::newRow("open-folder-named-so") << false << QStringList{"words/"} << words << wordsTxt;
+        QTest::newRow("open-fifo-named-so") << false << QStringList{"words|"} << words << wordsTxt;
+        QTest::newRow("open-link-to-file") << false << QStringList{"american", "words->american"} << words << words;
+        QTest::newRow("open-full-path") << false << QStringList{words} << "@/words" << words;
+        QTest::newRow("open-in-subfolder") << false << QStringList{"dict/", "dict/words"} << "dict/words"
                                            << "dict/words";
-        QTest::newRow("save_as_typed_exists") << true << QStringList{words} << words << wordsTxt;
+        QTest::newRow("save-as-typed-exists") << true << QStringList{words} << words << wordsTxt;
     }
 
     // What a name typed without an extension opens: the name as typed only
@@ -427,10 +392,10 @@ private slots:
     {
         QTest::addColumn<bool>("saving");
         QTest::addColumn<modal::Step>("cancel");
-        QTest::newRow("open_button") << false << modal::cancelDialog();
-        QTest::newRow("open_escape") << false << modal::pressEscape();
-        QTest::newRow("save_button") << true << modal::cancelDialog();
-        QTest::newRow("save_close_box") << true << modal::closeWindow();
+        QTest::newRow("open-button") << false << modal::cancelDialog();
+        QTest::newRow("open-escape") << false << modal::pressEscape();
+        QTest::newRow("save-button") << true << modal::cancelDialog();
+        QTest::newRow("save-close-box") << true << modal::closeWindow();
     }
 
     void cancelKeepsTheName()
@@ -571,5 +536,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Test)
+QTEST_MAIN(Dialogs)
 #include "tst_dialogs.moc"

@@ -37,14 +37,12 @@ struct Fixture {
     Fixture()
     {
         window.resize(320, 220);
-        grid = new TStringGrid(&window);
+        grid = new TStringGrid(&window, 2, 5);
         grid->setGeometry(10, 10, 200, 150);
         other = new QLineEdit(&window);
         other->setGeometry(10, 180, 100, 24);
-        grid->SetColCount(2);
-        grid->SetRowCount(5);
-        grid->SetDefaultColWidth(60);
-        grid->SetDefaultRowHeight(20);
+        grid->SetDefaultColWidth(75);    // 60 logical pixels
+        grid->SetDefaultRowHeight(25);   // 20
         grid->OnDrawCell = [this](vcl::TObject *, int c, int r, const TRect &rect, vcl::TGridDrawState) {
             vcl::TCanvas *cv = grid->Canvas();
             draws.push_back({c, r, rect, cv->Pen().Color, cv->Brush().Color});
@@ -81,7 +79,7 @@ const QColor yellow(255, 255, 0), blue(0, 0, 255), red(255, 0, 0);
 
 } // namespace
 
-class Test : public QObject {
+class Grid : public QObject {
     Q_OBJECT
 private slots:
     void paintsLinesThenCellsThenFill();
@@ -104,7 +102,7 @@ private slots:
     void editorTakesAMegabyteWhole();
 };
 
-void Test::paintsLinesThenCellsThenFill()
+void Grid::paintsLinesThenCellsThenFill()
 {
     Fixture f;
     QPalette pal = f.grid->palette();
@@ -149,7 +147,7 @@ void Test::paintsLinesThenCellsThenFill()
     QCOMPARE(f.at(img, img.width() - 1, img.height() - 1), yellow);
 }
 
-void Test::lineColourOnSilverBackground()
+void Grid::lineColourOnSilverBackground()
 {
     Fixture f;
     QPalette pal = f.grid->palette();
@@ -162,7 +160,7 @@ void Test::lineColourOnSilverBackground()
     QCOMPARE(f.at(img, 150, 5), silver);
 }
 
-void Test::handlerSeesWhiteBrushUntilFirstFill()
+void Grid::handlerSeesWhiteBrushUntilFirstFill()
 {
     Fixture f;
     QPalette pal = f.grid->palette();
@@ -184,7 +182,7 @@ void Test::handlerSeesWhiteBrushUntilFirstFill()
     }
 }
 
-void Test::textIsOpaqueFromCellTopAndUnclipped()
+void Grid::textIsOpaqueFromCellTopAndUnclipped()
 {
     Fixture f;
     QVERIFY(f.show());
@@ -233,7 +231,7 @@ void Test::textIsOpaqueFromCellTopAndUnclipped()
     QVERIFY(ink);
 }
 
-void Test::textWidthAndFonts()
+void Grid::textWidthAndFonts()
 {
     Fixture f;
     vcl::TCanvas *cv = f.grid->Canvas();
@@ -271,7 +269,7 @@ void Test::textWidthAndFonts()
     QCOMPARE(cv->Font()->Color(), vcl::clBlack);
 }
 
-void Test::longTextWidthIsTheLaidOutWidth_data()
+void Grid::longTextWidthIsTheLaidOutWidth_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("bold");
@@ -281,14 +279,14 @@ void Test::longTextWidthIsTheLaidOutWidth_data()
     std::string words;
     while (words.size() < 1000 * 1000)
         words += "Very ripe banana split, blueberry pie? ";
-    QTest::newRow("shortPlain") << QByteArray("Blueberry icecream") << false;
-    QTest::newRow("megabyteOfWords") << QByteArray::fromStdString(words) << false;
-    QTest::newRow("megabyteOfWordsBoldItalic") << QByteArray::fromStdString(words) << true;
-    QTest::newRow("everyLatin1Byte") << QByteArray::fromStdString(latin1) << false;
-    QTest::newRow("softHyphen") << QByteArray::fromStdString(std::string(300, 'w') + "\xAD" + std::string(300, 'i')) << false;
+    QTest::newRow("short-plain") << QByteArray("Blueberry icecream") << false;
+    QTest::newRow("megabyte-of-words") << QByteArray::fromStdString(words) << false;
+    QTest::newRow("megabyte-of-words-bold-italic") << QByteArray::fromStdString(words) << true;
+    QTest::newRow("every-latin1-byte") << QByteArray::fromStdString(latin1) << false;
+    QTest::newRow("soft-hyphen") << QByteArray::fromStdString(std::string(300, 'w') + "\xAD" + std::string(300, 'i')) << false;
 }
 
-void Test::longTextWidthIsTheLaidOutWidth()
+void Grid::longTextWidthIsTheLaidOutWidth()
 {
     QFETCH(QByteArray, text);
     QFETCH(bool, bold);
@@ -307,7 +305,7 @@ void Test::longTextWidthIsTheLaidOutWidth()
     QCOMPARE(cv->TextWidth(text.toStdString()), QFontMetrics(used).horizontalAdvance(QString::fromLatin1(text)));
 }
 
-void Test::setCellRepaintsOnlyThatCell()
+void Grid::setCellRepaintsOnlyThatCell()
 {
     Fixture f;
     QVERIFY(f.show());
@@ -323,17 +321,17 @@ void Test::setCellRepaintsOnlyThatCell()
     QCOMPARE(f.grid->Cell(1, 2), std::string("pie"));
 }
 
-void Test::scrollBarAndWholeColumns_data()
+void Grid::scrollBarAndWholeColumns_data()
 {
     QTest::addColumn<int>("extra0"); // width of column 0 beyond half the viewport
     QTest::addColumn<bool>("shown");
     // col0 + line + col1 exactly as wide as the viewport: no scroll bar.
-    QTest::newRow("exactFit") << 0 << false;
-    QTest::newRow("onePixelWider") << 1 << true;
+    QTest::newRow("exact-fit") << 0 << false;
+    QTest::newRow("one-pixel-wider") << 1 << true;
     QTest::newRow("narrower") << -30 << false;
 }
 
-void Test::scrollBarAndWholeColumns()
+void Grid::scrollBarAndWholeColumns()
 {
     QFETCH(int, extra0);
     QFETCH(bool, shown);
@@ -362,7 +360,7 @@ void Test::scrollBarAndWholeColumns()
     }
 }
 
-void Test::leftColumnClampsWhenWidthsChange()
+void Grid::leftColumnClampsWhenWidthsChange()
 {
     Fixture f;
     QVERIFY(f.show());
@@ -384,7 +382,7 @@ void Test::leftColumnClampsWhenWidthsChange()
     QCOMPARE(f.grid->CellRect(1, 0).Left, 51);
 }
 
-void Test::keyboardScrollsCurrentIntoView()
+void Grid::keyboardScrollsCurrentIntoView()
 {
     Fixture f;
     QVERIFY(f.show());
@@ -400,7 +398,7 @@ void Test::keyboardScrollsCurrentIntoView()
     QCOMPARE(f.grid->LeftCol(), 0);
 }
 
-void Test::editorKeys_data()
+void Grid::editorKeys_data()
 {
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<bool>("open");
@@ -412,47 +410,47 @@ void Test::editorKeys_data()
 
     const QPoint home(0, 0);
     // The cell starts as "abc"; keys go to whatever has the focus.
-    QTest::newRow("charReplacesWhole") << QStringList{"x"} << true << QByteArray("x") << "" << 1
+    QTest::newRow("char-replaces-whole") << QStringList{"x"} << true << QByteArray("x") << "" << 1
                                        << QStringList{"x"} << home;
-    QTest::newRow("twoChars") << QStringList{"x", "y"} << true << QByteArray("xy") << "" << 2
+    QTest::newRow("two-chars") << QStringList{"x", "y"} << true << QByteArray("xy") << "" << 2
                               << QStringList{"x", "xy"} << home;
-    QTest::newRow("backspaceEmpties") << QStringList{"Bksp"} << true << QByteArray("") << "" << 0
+    QTest::newRow("backspace-empties") << QStringList{"Bksp"} << true << QByteArray("") << "" << 0
                                       << QStringList{""} << home;
-    QTest::newRow("enterSelectsAll") << QStringList{"Enter"} << true << QByteArray("abc") << "abc" << 3
+    QTest::newRow("enter-selects-all") << QStringList{"Enter"} << true << QByteArray("abc") << "abc" << 3
                                      << QStringList{} << home;
-    QTest::newRow("f2CaretAtEnd") << QStringList{"F2"} << true << QByteArray("abc") << "" << 3
+    QTest::newRow("f2-caret-at-end") << QStringList{"F2"} << true << QByteArray("abc") << "" << 3
                                   << QStringList{} << home;
-    QTest::newRow("enterCloses") << QStringList{"Enter", "Enter"} << false << QByteArray("abc") << ""
+    QTest::newRow("enter-closes") << QStringList{"Enter", "Enter"} << false << QByteArray("abc") << ""
                                  << 0 << QStringList{"abc"} << home;
-    QTest::newRow("appendThenEnter") << QStringList{"F2", "d", "Enter"} << false << QByteArray("abcd")
+    QTest::newRow("append-then-enter") << QStringList{"F2", "d", "Enter"} << false << QByteArray("abcd")
                                      << "" << 0 << QStringList{"abcd", "abcd"} << home;
-    QTest::newRow("escapeKeepsEditorAndText") << QStringList{"x", "Esc"} << true << QByteArray("x") << ""
+    QTest::newRow("escape-keeps-editor-and-text") << QStringList{"x", "Esc"} << true << QByteArray("x") << ""
                                               << 1 << QStringList{"x"} << home;
-    QTest::newRow("leftMovesCaretOnly") << QStringList{"F2", "Left", "Left", "z"} << true
+    QTest::newRow("left-moves-caret-only") << QStringList{"F2", "Left", "Left", "z"} << true
                                         << QByteArray("azbc") << "" << 2 << QStringList{"azbc"} << home;
-    QTest::newRow("homeMovesCaret") << QStringList{"F2", "Home", "z"} << true << QByteArray("zabc") << ""
+    QTest::newRow("home-moves-caret") << QStringList{"F2", "Home", "z"} << true << QByteArray("zabc") << ""
                                     << 1 << QStringList{"zabc"} << home;
-    QTest::newRow("endMovesCaret") << QStringList{"Enter", "End", "z"} << true << QByteArray("abcz") << ""
+    QTest::newRow("end-moves-caret") << QStringList{"Enter", "End", "z"} << true << QByteArray("abcz") << ""
                                    << 4 << QStringList{"abcz"} << home;
-    QTest::newRow("rightAtEndStaysInCell") << QStringList{"F2", "Right", "Right"} << true
+    QTest::newRow("right-at-end-stays-in-cell") << QStringList{"F2", "Right", "Right"} << true
                                            << QByteArray("abc") << "" << 3 << QStringList{} << home;
-    QTest::newRow("downClosesAndMoves") << QStringList{"x", "Down"} << false << QByteArray("x") << "" << 0
+    QTest::newRow("down-closes-and-moves") << QStringList{"x", "Down"} << false << QByteArray("x") << "" << 0
                                         << QStringList{"x", "x"} << QPoint(0, 1);
-    QTest::newRow("pageDownClosesAndMoves") << QStringList{"Enter", "PgDn"} << false << QByteArray("abc")
+    QTest::newRow("page-down-closes-and-moves") << QStringList{"Enter", "PgDn"} << false << QByteArray("abc")
                                             << "" << 0 << QStringList{"abc"} << QPoint(0, 4);
-    QTest::newRow("tabClosesAndLeaves") << QStringList{"x", "Tab"} << false << QByteArray("x") << "" << 0
+    QTest::newRow("tab-closes-and-leaves") << QStringList{"x", "Tab"} << false << QByteArray("x") << "" << 0
                                         << QStringList{"x", "x"} << home;
-    QTest::newRow("latin1Byte") << QStringList{QString(QChar(0xE9))} << true << QByteArray("\xE9") << ""
+    QTest::newRow("latin1-byte") << QStringList{QString(QChar(0xE9))} << true << QByteArray("\xE9") << ""
                                 << 1 << QStringList{QString(QChar(0xE9))} << home;
-    QTest::newRow("beyondLatin1NotTyped") << QStringList{QString(QChar(0x20AC))} << false
+    QTest::newRow("beyond-latin1-not-typed") << QStringList{QString(QChar(0x20AC))} << false
                                           << QByteArray("abc") << "" << 0 << QStringList{} << home;
-    QTest::newRow("arrowsMoveWhenClosed") << QStringList{"Right", "Down", "Down", "Home", "PgDn"} << false
+    QTest::newRow("arrows-move-when-closed") << QStringList{"Right", "Down", "Down", "Home", "PgDn"} << false
                                           << QByteArray("abc") << "" << 0 << QStringList{} << QPoint(0, 4);
-    QTest::newRow("endGoesToLastColumn") << QStringList{"End", "Up"} << false << QByteArray("abc") << ""
+    QTest::newRow("end-goes-to-last-column") << QStringList{"End", "Up"} << false << QByteArray("abc") << ""
                                          << 0 << QStringList{} << QPoint(1, 0);
 }
 
-void Test::editorKeys()
+void Grid::editorKeys()
 {
     QFETCH(QStringList, keys);
     QFETCH(bool, open);
@@ -503,7 +501,7 @@ void Test::editorKeys()
     }
 }
 
-void Test::clicksSelectAndOpen()
+void Grid::clicksSelectAndOpen()
 {
     Fixture f;
     f.grid->SetCell(1, 1, "pie");
@@ -531,7 +529,7 @@ void Test::clicksSelectAndOpen()
     QVERIFY(!f.grid->EditorMode());
 }
 
-void Test::focusOutClosesAndKeepsText()
+void Grid::focusOutClosesAndKeepsText()
 {
     Fixture f;
     f.grid->SetCell(0, 0, "abc");
@@ -548,7 +546,7 @@ void Test::focusOutClosesAndKeepsText()
     QCOMPARE(f.edits.back().value, std::string("abcd"));
 }
 
-void Test::editorCellLeftOutAndEditorFollowsCell()
+void Grid::editorCellLeftOutAndEditorFollowsCell()
 {
     Fixture f;
     f.grid->SetCell(1, 2, "pie");
@@ -585,7 +583,7 @@ void Test::editorCellLeftOutAndEditorFollowsCell()
     QCOMPARE(f.draws[0].row, 2);
 }
 
-void Test::editorTakesAMegabyteWhole()
+void Grid::editorTakesAMegabyteWhole()
 {
     Fixture f;
     f.grid->SetCell(0, 0, "abc");
@@ -601,5 +599,5 @@ void Test::editorTakesAMegabyteWhole()
     QVERIFY(!f.edits.empty() && f.edits.back().value == "abc" + text + "x");
 }
 
-QTEST_MAIN(Test)
+QTEST_MAIN(Grid)
 #include "tst_grid.moc"

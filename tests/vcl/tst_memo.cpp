@@ -110,7 +110,7 @@ std::string raised(const std::function<void()> &action)
 
 } // namespace
 
-class TestMemo : public QObject {
+class Memo : public QObject {
     Q_OBJECT
 
 private slots:
@@ -157,7 +157,7 @@ private:
     int changes = 0;
 };
 
-void TestMemo::init()
+void Memo::init()
 {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
@@ -173,27 +173,27 @@ void TestMemo::init()
     memo->OnChange = [this](vcl::TObject *) { ++changes; };
 }
 
-void TestMemo::cleanup()
+void Memo::cleanup()
 {
     window.reset();
     dir.reset();
 }
 
-void TestMemo::loadAndSaveRoundTrip_data()
+void Memo::loadAndSaveRoundTrip_data()
 {
     // The file unit's own tests hold every line-break case; these show the
     // memo takes what it reads and saves what it holds.
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("lines");
-    QTest::newRow("defaultList") << bytes(defaultList) << bytes(defaultList) << 13;
-    QTest::newRow("loneLf") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n") << 2;
-    QTest::newRow("twoFinalBreaks") << QByteArray("one\r\n\r\n") << QByteArray("one\r\n\r\n") << 2;
-    QTest::newRow("emptyFile") << QByteArray() << QByteArray() << 0;
-    QTest::newRow("zeroAfterLoneLf") << QByteArray("a\nb\0c\n", 6) << QByteArray("a\r\nb") << 2;
+    QTest::newRow("default-list") << bytes(defaultList) << bytes(defaultList) << 13;
+    QTest::newRow("lone-lf") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n") << 2;
+    QTest::newRow("two-final-breaks") << QByteArray("one\r\n\r\n") << QByteArray("one\r\n\r\n") << 2;
+    QTest::newRow("empty-file") << QByteArray() << QByteArray() << 0;
+    QTest::newRow("zero-after-lone-lf") << QByteArray("a\nb\0c\n", 6) << QByteArray("a\r\nb") << 2;
 }
 
-void TestMemo::loadAndSaveRoundTrip()
+void Memo::loadAndSaveRoundTrip()
 {
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, text);
@@ -212,19 +212,19 @@ void TestMemo::loadAndSaveRoundTrip()
     QCOMPARE(bytes(memo->Lines()->Text()), text);
 }
 
-void TestMemo::count_data()
+void Memo::count_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("count");
     QTest::newRow("empty") << QByteArray("") << 0;
-    QTest::newRow("oneWithoutBreak") << QByteArray("a") << 1;
-    QTest::newRow("oneWithBreak") << QByteArray("a\r\n") << 1;
-    QTest::newRow("twoBreaks") << QByteArray("a\r\n\r\n") << 2;
-    QTest::newRow("onlyBreak") << QByteArray("\r\n") << 1;
-    QTest::newRow("emptyInside") << QByteArray("a\r\n\r\nb") << 3;
+    QTest::newRow("one-without-break") << QByteArray("a") << 1;
+    QTest::newRow("one-with-break") << QByteArray("a\r\n") << 1;
+    QTest::newRow("two-breaks") << QByteArray("a\r\n\r\n") << 2;
+    QTest::newRow("only-break") << QByteArray("\r\n") << 1;
+    QTest::newRow("empty-inside") << QByteArray("a\r\n\r\nb") << 3;
 }
 
-void TestMemo::count()
+void Memo::count()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, count);
@@ -232,7 +232,7 @@ void TestMemo::count()
     QCOMPARE(memo->Lines()->Count(), count);
 }
 
-void TestMemo::get_data()
+void Memo::get_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("index");
@@ -241,17 +241,17 @@ void TestMemo::get_data()
 
     const QByteArray longLine(5000, 'y');
     QTest::newRow("first") << QByteArray("ab\r\ncd") << 0 << -1 << QByteArray("ab");
-    QTest::newRow("lastWithoutBreak") << QByteArray("ab\r\ncd") << 1 << -1 << QByteArray("cd");
-    QTest::newRow("trailingSpaceKept") << bytes(defaultList) << 6 << -1 << QByteArray("Yes! ");
-    QTest::newRow("emptyInside") << QByteArray("a\r\n\r\nb") << 1 << -1 << QByteArray("");
-    QTest::newRow("cutAt4096") << "x\r\n" + longLine + "\r\nz" << 1 << 4096 << QByteArray(4096, 'y');
-    QTest::newRow("shorterThanCut") << QByteArray("short\r\n") << 0 << 4096 << QByteArray("short");
-    QTest::newRow("cutNeverTakesTheBreak") << QByteArray("abc\r\ndef") << 0 << 5 << QByteArray("abc");
-    QTest::newRow("beyondLastIsEmpty") << QByteArray("a\r\n") << 3 << -1 << QByteArray("");
-    QTest::newRow("emptyList") << QByteArray("") << 0 << 4096 << QByteArray("");
+    QTest::newRow("last-without-break") << QByteArray("ab\r\ncd") << 1 << -1 << QByteArray("cd");
+    QTest::newRow("trailing-space-kept") << bytes(defaultList) << 6 << -1 << QByteArray("Yes! ");
+    QTest::newRow("empty-inside") << QByteArray("a\r\n\r\nb") << 1 << -1 << QByteArray("");
+    QTest::newRow("cut-at4096") << "x\r\n" + longLine + "\r\nz" << 1 << 4096 << QByteArray(4096, 'y');
+    QTest::newRow("shorter-than-cut") << QByteArray("short\r\n") << 0 << 4096 << QByteArray("short");
+    QTest::newRow("cut-never-takes-the-break") << QByteArray("abc\r\ndef") << 0 << 5 << QByteArray("abc");
+    QTest::newRow("beyond-last-is-empty") << QByteArray("a\r\n") << 3 << -1 << QByteArray("");
+    QTest::newRow("empty-list") << QByteArray("") << 0 << 4096 << QByteArray("");
 }
 
-void TestMemo::get()
+void Memo::get()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, index);
@@ -262,7 +262,7 @@ void TestMemo::get()
     QCOMPARE(bytes(memo->Lines()->Get(index, limit)), line);
 }
 
-void TestMemo::changeIsAnnouncedOnlyForRealChanges()
+void Memo::changeIsAnnouncedOnlyForRealChanges()
 {
     memo->Lines()->SetText(defaultList);
     QCOMPARE(changes, 1);
@@ -303,7 +303,7 @@ void TestMemo::changeIsAnnouncedOnlyForRealChanges()
     QCOMPARE(changes, 6);
 }
 
-void TestMemo::undoCannotBringBackTheOldList()
+void Memo::undoCannotBringBackTheOldList()
 {
     memo->Lines()->SetText(defaultList);
     QTest::keyClicks(memo, "edit");
@@ -328,7 +328,7 @@ void TestMemo::undoCannotBringBackTheOldList()
     QCOMPARE(memo->Lines()->Text(), std::string("new list\r\n"));
 }
 
-void TestMemo::busyCursorOnlyWhileLoading()
+void Memo::busyCursorOnlyWhileLoading()
 {
     writeFile(path("list.txt"), defaultList);
     int shape = -1;
@@ -344,19 +344,19 @@ void TestMemo::busyCursorOnlyWhileLoading()
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
-void TestMemo::loadErrorsLeaveTheMemoAlone_data()
+void Memo::loadErrorsLeaveTheMemoAlone_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("relative");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missingFile") << "missing.txt" << false << "No such file or directory";
-    QTest::newRow("missingRelative") << "missing.txt" << true << "No such file or directory";
-    QTest::newRow("missingFolder") << "nofolder/list.txt" << false << "No such file or directory";
+    QTest::newRow("missing-file") << "missing.txt" << false << "No such file or directory";
+    QTest::newRow("missing-relative") << "missing.txt" << true << "No such file or directory";
+    QTest::newRow("missing-folder") << "nofolder/list.txt" << false << "No such file or directory";
     QTest::newRow("folder") << "folder" << false << "Is a directory";
     QTest::newRow("fifo") << "pipe" << false << "Is a named pipe";
 }
 
-void TestMemo::loadErrorsLeaveTheMemoAlone()
+void Memo::loadErrorsLeaveTheMemoAlone()
 {
     QFETCH(QString, name);
     QFETCH(bool, relative);
@@ -379,18 +379,18 @@ void TestMemo::loadErrorsLeaveTheMemoAlone()
     QCOMPARE(changes, 0);
 }
 
-void TestMemo::capacity_data()
+void Memo::capacity_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("exactlyFull") << QByteArray("0123456789") << true;
-    QTest::newRow("oneByteOver") << QByteArray("0123456789a") << false;
-    QTest::newRow("overOnlyOnceNormalised") << QByteArray("a\nb\nc\nd\ne\n") << false;
+    QTest::newRow("exactly-full") << QByteArray("0123456789") << true;
+    QTest::newRow("one-byte-over") << QByteArray("0123456789a") << false;
+    QTest::newRow("over-only-once-normalised") << QByteArray("a\nb\nc\nd\ne\n") << false;
     // The file's size decides before anything is read.
-    QTest::newRow("fileOverEvenIfZeroCutsIt") << QByteArray("0123\0" "456789abc", 14) << false;
+    QTest::newRow("file-over-even-if-zero-cuts-it") << QByteArray("0123\0" "456789abc", 14) << false;
 }
 
-void TestMemo::capacity()
+void Memo::capacity()
 {
     QFETCH(QByteArray, file);
     QFETCH(bool, taken);
@@ -411,7 +411,7 @@ void TestMemo::capacity()
     }
 }
 
-void TestMemo::longLinesRoundTripByteForByte_data()
+void Memo::longLinesRoundTripByteForByte_data()
 {
     QTest::addColumn<qint64>("length");
     QTest::addColumn<QByteArray>("tail");
@@ -420,7 +420,7 @@ void TestMemo::longLinesRoundTripByteForByte_data()
     QTest::newRow("120MBLine") << qint64(120) * 1000 * 1000 << QByteArray();
 }
 
-void TestMemo::longLinesRoundTripByteForByte()
+void Memo::longLinesRoundTripByteForByte()
 {
     QFETCH(qint64, length);
     QFETCH(QByteArray, tail);
@@ -443,7 +443,7 @@ void TestMemo::longLinesRoundTripByteForByte()
     QVERIFY(holdsLongLine(path("out.txt"), n, str(tail)));
 }
 
-void TestMemo::longLinesListAndCountAsLoaded()
+void Memo::longLinesListAndCountAsLoaded()
 {
     // Lines of 100 KB among short ones, with and without a final break; and
     // a long line in a text with a lone LF of its own, which stays whole.
@@ -491,7 +491,7 @@ void TestMemo::longLinesListAndCountAsLoaded()
     QCOMPARE(changes, before);
 }
 
-void TestMemo::keysActOnTheBytesOfALongLine()
+void Memo::keysActOnTheBytesOfALongLine()
 {
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -536,7 +536,7 @@ void TestMemo::keysActOnTheBytesOfALongLine()
     }
 }
 
-void TestMemo::copyPasteAndUndoOnALongLineKeepItsBytes()
+void Memo::copyPasteAndUndoOnALongLineKeepItsBytes()
 {
     const std::string line = longLine(1000 * 1000);
     memo->Lines()->SetText(line);
@@ -562,7 +562,7 @@ void TestMemo::copyPasteAndUndoOnALongLineKeepItsBytes()
     QCOMPARE(memo->Lines()->Count(), 3);
 }
 
-void TestMemo::enterInsertsCrLfAndTabMovesFocus()
+void Memo::enterInsertsCrLfAndTabMovesFocus()
 {
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -583,7 +583,7 @@ void TestMemo::enterInsertsCrLfAndTabMovesFocus()
     QCOMPARE(memo->Lines()->Text(), std::string("ab\r\nc\r\n"));
 }
 
-void TestMemo::typedAndPastedLatin1IsStoredAsBytes()
+void Memo::typedAndPastedLatin1IsStoredAsBytes()
 {
     // As a keyboard sends them: the key's code and the character it types.
     for (const QChar c : QString::fromLatin1("\xe9\xff\xa0")) {
@@ -598,7 +598,7 @@ void TestMemo::typedAndPastedLatin1IsStoredAsBytes()
     QCOMPARE(memo->Lines()->Text(), std::string("\xe9\xff\xa0\xfc\r\n\xdf\r\n"));
 }
 
-void TestMemo::everyByteTakesRoom()
+void Memo::everyByteTakesRoom()
 {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -617,7 +617,7 @@ void TestMemo::everyByteTakesRoom()
     }
 }
 
-void TestMemo::showsTheGivenFontAndColours()
+void Memo::showsTheGivenFontAndColours()
 {
     const QColor paper(255, 255, 234);
     QFont font(QStringLiteral("Liberation Sans"));
@@ -652,18 +652,18 @@ void TestMemo::showsTheGivenFontAndColours()
     QVERIFY(anyInk);
 }
 
-void TestMemo::scrollBarsAreShownAlwaysOrNever_data()
+void Memo::scrollBarsAreShownAlwaysOrNever_data()
 {
     QTest::addColumn<bool>("horizontal");
     QTest::addColumn<bool>("vertical");
     QTest::addColumn<bool>("wrap");
-    QTest::newRow("bothNoWrap") << true << true << false;
-    QTest::newRow("noneWrap") << false << false << true;
-    QTest::newRow("verticalOnlyWrap") << false << true << true;
-    QTest::newRow("horizontalOnly") << true << false << false;
+    QTest::newRow("both-no-wrap") << true << true << false;
+    QTest::newRow("none-wrap") << false << false << true;
+    QTest::newRow("vertical-only-wrap") << false << true << true;
+    QTest::newRow("horizontal-only") << true << false << false;
 }
 
-void TestMemo::scrollBarsAreShownAlwaysOrNever()
+void Memo::scrollBarsAreShownAlwaysOrNever()
 {
     QFETCH(bool, horizontal);
     QFETCH(bool, vertical);
@@ -689,5 +689,5 @@ void TestMemo::scrollBarsAreShownAlwaysOrNever()
     QCOMPARE(memo->verticalScrollBar()->isVisible(), vertical);
 }
 
-QTEST_MAIN(TestMemo)
+QTEST_MAIN(Memo)
 #include "tst_memo.moc"

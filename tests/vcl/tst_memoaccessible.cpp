@@ -7,12 +7,12 @@
 
 #include <memory>
 
+#include "vcl/codepage.h"
 #include "vcl/memo.h"
-#include "vcl/text.h"
 
 using namespace vcl;
 
-class MemoAccessibleTest : public QObject {
+class MemoAccessibility : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QWidget> window;
@@ -107,6 +107,41 @@ private slots:
         QTRY_COMPARE(changes, 3);
     }
 
+    // Every break put in (lone CR, lone LF, CR LF, at either end) becomes
+    // CR LF. A replacement keeps a zero byte as text; an insertion, like
+    // typing, ends at it.
+    void putInTextBreaksLinesAsTheBoxDoes_data()
+    {
+        QTest::addColumn<QString>("put");
+        QTest::addColumn<QByteArray>("replaced");
+        QTest::addColumn<QByteArray>("inserted");
+        QTest::newRow("lone-lf") << QStringLiteral("a\nb") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
+        QTest::newRow("lone-cr") << QStringLiteral("a\rb") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
+        QTest::newRow("cr-lf") << QStringLiteral("a\r\nb") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
+        QTest::newRow("lf-cr") << QStringLiteral("a\n\rb") << QByteArray("a\r\n\r\nb") << QByteArray("a\r\n\r\nb");
+        QTest::newRow("breaks-at-ends") << QStringLiteral("\nab\r") << QByteArray("\r\nab\r\n")
+                                        << QByteArray("\r\nab\r\n");
+        QTest::newRow("zero-byte") << QString::fromLatin1("a\r\0\nb", 5) << QByteArray("a\r\n\0\r\nb", 7)
+                                   << QByteArray("a\r\n");
+        QTest::newRow("only-zero") << QString(QChar(0)) << QByteArray("\0", 1) << QByteArray();
+    }
+    void putInTextBreaksLinesAsTheBoxDoes()
+    {
+        QFETCH(QString, put);
+        QFETCH(QByteArray, replaced);
+        QFETCH(QByteArray, inserted);
+        QAccessibleEditableTextInterface *edit = iface()->editableTextInterface();
+        auto whole = [&] {
+            const std::string t = memo->Lines()->Text();
+            return QByteArray(t.data(), qsizetype(t.size()));
+        };
+        edit->replaceText(0, text()->characterCount(), put);
+        QCOMPARE(whole(), replaced);
+        memo->Lines()->SetText("");
+        edit->insertText(0, put);
+        QCOMPARE(whole(), inserted);
+    }
+
     // A listener hears the caret's byte offset, also far down a long list.
     // Needs Qt's accessibility on, which takes a desktop session with its
     // accessibility bus.
@@ -140,5 +175,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MemoAccessibleTest)
+QTEST_MAIN(MemoAccessibility)
 #include "tst_memoaccessible.moc"

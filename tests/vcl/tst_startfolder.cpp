@@ -47,7 +47,7 @@ QString canonical(const QString &path) { return QFileInfo(path).canonicalFilePat
 
 } // namespace
 
-class Test : public QObject {
+class StartFolder : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> home;
@@ -109,7 +109,7 @@ private slots:
             QTest::newRow(kind + "read_only_no_documents_gives_home") << saving << "installed/bin" << false << "";
         }
         // A setting of the user's own names their documents folder.
-        QTest::newRow("user_dirs_setting") << true << "installed/bin" << true << "Papers";
+        QTest::newRow("user-dirs-setting") << true << "installed/bin" << true << "Papers";
     }
 
     void startFolder()
@@ -140,7 +140,7 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
-    Test test;
+    StartFolder test;
     return QTest::qExec(&test, argc, argv);
 }
 

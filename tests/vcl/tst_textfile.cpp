@@ -265,7 +265,7 @@ mode_t currentUmask()
 
 } // namespace
 
-class TestTextFile : public QObject {
+class TextFile : public QObject {
     Q_OBJECT
 
 private slots:
@@ -301,7 +301,7 @@ private:
     const char *skipped = nullptr;   // why make() could not build its row
 };
 
-void TestTextFile::init()
+void TextFile::init()
 {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
@@ -312,7 +312,7 @@ void TestTextFile::init()
     skipped = nullptr;
 }
 
-void TestTextFile::cleanup()
+void TextFile::cleanup()
 {
     if (socketFd >= 0)
         ::close(socketFd);
@@ -335,7 +335,7 @@ void TestTextFile::cleanup()
 }
 
 // Builds what a row names, inside the temporary folder only.
-void TestTextFile::make(const QString &setup)
+void TextFile::make(const QString &setup)
 {
     const auto link = [this](const char *to, const char *name) { QCOMPARE(::symlink(to, at(name).c_str()), 0); };
     const auto needRoot = [this] {
@@ -483,7 +483,7 @@ void TestTextFile::make(const QString &setup)
     }
 }
 
-void TestTextFile::lineBreaksRoundTrip_data()
+void TextFile::lineBreaksRoundTrip_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("text");
@@ -494,23 +494,23 @@ void TestTextFile::lineBreaksRoundTrip_data()
         allNormalised += b == '\n' || b == '\r' ? std::string("\r\n") : std::string(1, char(b));
     }
     const std::string longLine(5000, 'x');
-    QTest::newRow("crLf") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
-    QTest::newRow("loneLf") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
-    QTest::newRow("loneCr") << QByteArray("a\rb\r") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("cr-lf") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone-lf") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone-cr") << QByteArray("a\rb\r") << QByteArray("a\r\nb\r\n");
     QTest::newRow("mixed") << QByteArray("a\r\nb\nc\r\nd\re\n\rf") << QByteArray("a\r\nb\r\nc\r\nd\r\ne\r\n\r\nf");
-    QTest::newRow("crBeforeCrLf") << QByteArray("a\r\r\nb") << QByteArray("a\r\n\r\nb");
-    QTest::newRow("noFinalBreak") << QByteArray("one\r\ntwo") << QByteArray("one\r\ntwo");
-    QTest::newRow("emptyFile") << QByteArray() << QByteArray();
-    QTest::newRow("allByteValues") << bytes(all) << bytes(allNormalised);
-    QTest::newRow("zeroByteEndsText") << QByteArray("ab\r\ncd\0ef\r\n", 11) << QByteArray("ab\r\ncd");
-    QTest::newRow("zeroByteFirst") << QByteArray("\0abc", 4) << QByteArray();
-    QTest::newRow("lineOver4096") << bytes(longLine + "\nshort") << bytes(longLine + "\r\nshort");
+    QTest::newRow("cr-before-cr-lf") << QByteArray("a\r\r\nb") << QByteArray("a\r\n\r\nb");
+    QTest::newRow("no-final-break") << QByteArray("one\r\ntwo") << QByteArray("one\r\ntwo");
+    QTest::newRow("empty-file") << QByteArray() << QByteArray();
+    QTest::newRow("all-byte-values") << bytes(all) << bytes(allNormalised);
+    QTest::newRow("zero-byte-ends-text") << QByteArray("ab\r\ncd\0ef\r\n", 11) << QByteArray("ab\r\ncd");
+    QTest::newRow("zero-byte-first") << QByteArray("\0abc", 4) << QByteArray();
+    QTest::newRow("line-over4096") << bytes(longLine + "\nshort") << bytes(longLine + "\r\nshort");
     // Past the 2 MiB at which the text takes huge pages, and past a slice.
     const std::string large = numberedList(5 << 20);
     QTest::newRow("large") << bytes(large) << bytes(large);
 }
 
-void TestTextFile::lineBreaksRoundTrip()
+void TextFile::lineBreaksRoundTrip()
 {
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, text);
@@ -522,7 +522,7 @@ void TestTextFile::lineBreaksRoundTrip()
     QVERIFY(bytes(readRaw(at("out.txt"))) == text);
 }
 
-void TestTextFile::saveTargets_data()
+void TextFile::saveTargets_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QByteArray>("name");     // what the save is given
@@ -592,7 +592,7 @@ void TestTextFile::saveTargets_data()
     row("sizeLimitInPlace") << "hardLink" << QByteArray("list.txt") << writeFails << none << false << false << 1000ull;
 }
 
-void TestTextFile::saveTargets()
+void TextFile::saveTargets()
 {
     QFETCH(QString, setup);
     QFETCH(QByteArray, name);
@@ -658,7 +658,7 @@ void TestTextFile::saveTargets()
     QCOMPARE(after.size(), before.size() + (before.count(written) ? 0 : 1));
 }
 
-void TestTextFile::loadSources_data()
+void TextFile::loadSources_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QByteArray>("name");
@@ -694,7 +694,7 @@ void TestTextFile::loadSources_data()
                          << QByteArray("Invalid or incomplete multibyte or wide character") << false;
 }
 
-void TestTextFile::loadSources()
+void TextFile::loadSources()
 {
     QFETCH(QString, setup);
     QFETCH(QByteArray, name);
@@ -724,15 +724,15 @@ void TestTextFile::loadSources()
     QCOMPARE(bytes(text), expected);
 }
 
-void TestTextFile::failedReplaceLeavesTheOldFileWhole_data()
+void TextFile::failedReplaceLeavesTheOldFileWhole_data()
 {
     QTest::addColumn<qulonglong>("limit");
     // A save writes a large list in slices of a few megabytes.
-    QTest::newRow("inTheFirstSlice") << qulonglong(64 * 1024);
-    QTest::newRow("inALaterSlice") << qulonglong(6 << 20);
+    QTest::newRow("in-the-first-slice") << qulonglong(64 * 1024);
+    QTest::newRow("in-alater-slice") << qulonglong(6 << 20);
 }
 
-void TestTextFile::failedReplaceLeavesTheOldFileWhole()
+void TextFile::failedReplaceLeavesTheOldFileWhole()
 {
     QFETCH(qulonglong, limit);
     writeRaw(at("list.txt"), oldText);
@@ -752,7 +752,7 @@ void TestTextFile::failedReplaceLeavesTheOldFileWhole()
     QVERIFY(readRaw(at("list.txt")) == text);
 }
 
-void TestTextFile::saveReplacesALargeListAndLetsGoOfTheOld()
+void TextFile::saveReplacesALargeListAndLetsGoOfTheOld()
 {
     const auto openFiles = [] { return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
     writeRaw(at("list.txt"), numberedList(5 << 20));
@@ -772,14 +772,14 @@ void TestTextFile::saveReplacesALargeListAndLetsGoOfTheOld()
 // A file mounted onto another's name (as containers give theirs the host's
 // name files, often in a read-only folder) cannot be renamed over; it is
 // written in place.
-void TestTextFile::saveOntoAMountedFileWritesItInPlace_data()
+void TextFile::saveOntoAMountedFileWritesItInPlace_data()
 {
     QTest::addColumn<bool>("readOnlyFolder");
-    QTest::newRow("inAFolderThatTakesNewFiles") << false;
-    QTest::newRow("inAReadOnlyFolder") << true;
+    QTest::newRow("in-afolder-that-takes-new-files") << false;
+    QTest::newRow("in-aread-only-folder") << true;
 }
 
-void TestTextFile::saveOntoAMountedFileWritesItInPlace()
+void TextFile::saveOntoAMountedFileWritesItInPlace()
 {
     QFETCH(bool, readOnlyFolder);
     if (!root())
@@ -811,16 +811,16 @@ void TestTextFile::saveOntoAMountedFileWritesItInPlace()
 // A disk too small for the list: every way of saving fails before the old
 // file is touched (written in place, the room is asked for first), and no
 // new file stays behind.
-void TestTextFile::saveOntoAFullDisk_data()
+void TextFile::saveOntoAFullDisk_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QByteArray>("name");
     QTest::newRow("replacing") << "regular" << QByteArray("disk/list.txt");
-    QTest::newRow("inPlace") << "hardLink" << QByteArray("disk/list.txt");
-    QTest::newRow("newFile") << "none" << QByteArray("disk/new.txt");
+    QTest::newRow("in-place") << "hardLink" << QByteArray("disk/list.txt");
+    QTest::newRow("new-file") << "none" << QByteArray("disk/new.txt");
 }
 
-void TestTextFile::saveOntoAFullDisk()
+void TextFile::saveOntoAFullDisk()
 {
     QFETCH(QString, setup);
     QFETCH(QByteArray, name);
@@ -849,7 +849,7 @@ void TestTextFile::saveOntoAFullDisk()
     QCOMPARE(bytes(*said), QByteArray("Stream write error"));
 }
 
-void TestTextFile::namesGoBetweenQtAndTheFileSystemUnchanged_data()
+void TextFile::namesGoBetweenQtAndTheFileSystemUnchanged_data()
 {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QByteArray>("onDisk");
@@ -858,7 +858,7 @@ void TestTextFile::namesGoBetweenQtAndTheFileSystemUnchanged_data()
     QTest::newRow("emoji") << QStringLiteral("/tmp/\U0001F600") << QByteArray("/tmp/\xF0\x9F\x98\x80");
 }
 
-void TestTextFile::namesGoBetweenQtAndTheFileSystemUnchanged()
+void TextFile::namesGoBetweenQtAndTheFileSystemUnchanged()
 {
     QFETCH(QString, shown);
     QFETCH(QByteArray, onDisk);
@@ -866,5 +866,5 @@ void TestTextFile::namesGoBetweenQtAndTheFileSystemUnchanged()
     QCOMPARE(vcl::fileNameToQt(str(onDisk)), shown);
 }
 
-QTEST_GUILESS_MAIN(TestTextFile)
+QTEST_GUILESS_MAIN(TextFile)
 #include "tst_textfile.moc"

@@ -1,4 +1,4 @@
-#include "vcl/metrics.h"
+#include "vcl/layout.h"
 
 #include <cmath>
 
@@ -10,8 +10,6 @@ QRect px(int left, int top, int width, int height)
 {
     return QRect(px(left), px(top), px(width), px(height));
 }
-
-QSize px(int width, int height) { return QSize(px(width), px(height)); }
 
 QFont layoutFont(int layoutHeight)
 {

@@ -5,7 +5,6 @@
 
 #include <QFont>
 #include <QRect>
-#include <QSize>
 
 namespace vcl {
 
@@ -14,7 +13,6 @@ inline constexpr double layoutToLogical = 96.0 / 120.0;
 // A layout length (position, size, font height) in logical pixels.
 int px(int layoutPixels);
 QRect px(int left, int top, int width, int height);
-QSize px(int width, int height);
 
 // Arial at a character (em) height given in layout pixels, as fonts are stated.
 QFont layoutFont(int layoutHeight);

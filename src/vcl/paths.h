@@ -1,14 +1,9 @@
-// Run-time routines the window uses: the pseudo-random generator and paths.
+// Paths as byte strings: the folder part of a file name.
 #pragma once
 
 #include <string>
 
 namespace vcl {
-
-// Seeds the generator from the clock; once for the program's life.
-void Randomize();
-// A uniform pseudo-random integer from 0 to n - 1; 0 when n is 0 or less.
-int Random(int n);
 
 // Characters that end a folder name in a path on this system.
 #ifdef _WIN32

@@ -13,17 +13,15 @@
 #include <memory>
 
 #include "U_Quorvel.h"
-#include "core/textrules.h"
+#include "support/modal.h"
 #include "support/vclmain.h"
-#include "vcl/text.h"
+#include "support/window.h"
+#include "vcl/codepage.h"
+#include "vcl/exception.h"
 
 using namespace vcl;
 
 namespace {
-
-bool isHighlightRed(QRgb p) { return qRed(p) >= 200 && qGreen(p) <= 90 && qBlue(p) <= 90; }
-
-QRect toQRect(const TRect &r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
 
 QString describe(QAccessibleInterface *cell) { return cell ? cell->text(QAccessible::Description) : "<no cell>"; }
 
@@ -105,31 +103,9 @@ class Accessible : public QObject {
     }
     QAccessibleInterface *cell(int c, int r) const { return table()->cellAt(r, c); }
 
-    void fillGrid(const std::vector<std::string> &cells)
-    {
-        for (int i = 0; i < 10; ++i)
-            grid()->SetCell(i / 5, i % 5, i < int(cells.size()) ? cells[size_t(i)] : std::string());
-    }
-
-    void applyWord(const std::string &word)
-    {
-        form->FillWordEdt->SetText(word);
-        QTest::mouseClick(form->FillWordEdt, Qt::LeftButton);
-    }
-
-    bool showsRed(int c, int r) const
-    {
-        const QImage shot = grid()->viewport()->grab().toImage();
-        const qreal dpr = shot.devicePixelRatio();
-        const QRect area = QRect(toQRect(grid()->CellRect(c, r)).topLeft() * dpr,
-                                 toQRect(grid()->CellRect(c, r)).size() * dpr)
-                               .intersected(shot.rect());
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                if (isHighlightRed(shot.pixel(x, y)))
-                    return true;
-        return false;
-    }
+    void fillGrid(const std::vector<std::string> &cells) { window::fillGrid(*form, cells); }
+    void applyWord(const std::string &word) { window::applyWord(*form, word); }
+    bool showsRed(int c, int r) const { return !window::redIn(*form, c, r).empty(); }
 
     QWidget *control(const QByteArray &name) const
     {
@@ -305,6 +281,26 @@ private slots:
         QCOMPARE(describe(cell(0, 1)), QString());
         // What is read out is what is shown in red.
         QCOMPARE(showsRed(0, 0), !description.isEmpty());
+    }
+
+    // A screen reader's question opens no error box, even when the
+    // description cannot be made.
+    void failingDescriptionIsEmptyAndSilent()
+    {
+        fillGrid({"Blue ice"});
+        applyWord("blue");
+        grid()->OnCellDescription = [](int, int) -> std::string { throw Exception("no description"); };
+        QStringList boxes;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                boxes << modal::describe(w);
+                modal::dismissAll();
+            }
+        });
+        closer.start(10);
+        QCOMPARE(describe(cell(0, 0)), QString());
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QStringLiteral("; "))));
     }
 
     void descriptionFollowsTheWordAndTheText()
@@ -534,18 +530,6 @@ private slots:
         applyWord("BLUE");
         QVERIFY(!sent(QAccessible::DescriptionChanged, 0, 0));
 
-        QTestAccessibility::clearEvents();
-        grid()->SetRowCount(6);
-        bool resized = false;
-        for (QAccessibleEvent *e : QTestAccessibility::events()) {
-            if (e->type() != QAccessible::TableModelChanged || e->object() != grid())
-                continue;
-            const auto *change = static_cast<QAccessibleTableModelChangeEvent *>(e);
-            resized = resized || (change->modelChangeType() == QAccessibleTableModelChangeEvent::RowsInserted
-                                  && change->firstRow() == 5 && change->lastRow() == 5);
-        }
-        QVERIFY(resized);
-        QCOMPARE(table()->rowCount(), 6);
         QTestAccessibility::cleanup();
     }
 };

@@ -1,4 +1,4 @@
-#include "vcl/runtime.h"
+#include "vcl/random.h"
 
 #include <chrono>
 #include <random>
@@ -23,12 +23,6 @@ int Random(int n)
     if (n <= 0)
         return 0;
     return std::uniform_int_distribution<int>(0, n - 1)(generator());
-}
-
-std::string ExtractFilePath(const std::string &path)
-{
-    const size_t sep = path.find_last_of(pathSeparators);
-    return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
 }
 
 } // namespace vcl
