@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "support/raised.h"
 #include "vcl/exception.h"
 #include "vcl/memo.h"
 
@@ -94,18 +95,6 @@ bool holdsLongLine(const QString &path, size_t n, const std::string &tail)
             return false;
     }
     return str(f.readAll()) == tail;
-}
-
-// What the error says, or "" when nothing was raised.
-template <typename Error>
-std::string raised(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Error &e) {
-        return e.Message();
-    }
-    return "";
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "support/raised.h"
 #include "vcl/exception.h"
 #include "vcl/textfile.h"
 
@@ -67,18 +68,6 @@ std::string numberedList(size_t atLeast)
     for (int i = 0; text.size() < atLeast; ++i)
         text += "phrase number " + std::to_string(i) + " of a long list\r\n";
     return text;
-}
-
-// What the error says, or "" when nothing was raised.
-template <typename Error>
-std::string raised(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Error &e) {
-        return e.Message();
-    }
-    return "";
 }
 
 // The rights of an ordinary user while this lives, so that a file or folder
