@@ -106,6 +106,14 @@ const char *FileText::data() const { return block ? block->data() : ""; }
 
 namespace {
 
+size_t totalSize(TextParts parts)
+{
+    size_t n = 0;
+    for (const std::string_view part : parts)
+        n += part.size();
+    return n;
+}
+
 // The system's reason as the error texts show it, without a full stop: the
 // error box adds one.
 std::string withoutFullStop(std::string reason)
@@ -331,27 +339,32 @@ int followLinks(std::string path, std::string &file)
     }
 }
 
-// Writes all of text to fd in slices and, where the system allows, hands each
-// slice to the disk as soon as it is in the file: the flush that ends a save
-// then waits for the last slice only, instead of the whole list being written
-// first and flushed after. Errors of that early writing show in the flush.
-bool writeAll(int fd, std::string_view text)
+// Writes all of the parts to fd, one after another, in slices and, where the
+// system allows, hands each slice to the disk as soon as it is in the file:
+// the flush that ends a save then waits for the last slice only, instead of
+// the whole list being written first and flushed after. Errors of that early
+// writing show in the flush.
+bool writeAll(int fd, TextParts parts)
 {
     constexpr size_t slice = size_t(4) << 20;
-    for (size_t done = 0; done < text.size();) {
-        const size_t n = std::min(slice, text.size() - done);
-        for (size_t written = 0; written < n;) {
-            const ssize_t w = ::write(fd, text.data() + done + written, n - written);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            written += size_t(w);
-        }
+    off_t offset = 0;
+    for (const std::string_view text : parts) {
+        for (size_t done = 0; done < text.size();) {
+            const size_t n = std::min(slice, text.size() - done);
+            for (size_t written = 0; written < n;) {
+                const ssize_t w = ::write(fd, text.data() + done + written, n - written);
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0)
+                    return false;
+                written += size_t(w);
+            }
 #ifdef Q_OS_LINUX
-        ::sync_file_range(fd, off_t(done), off_t(n), SYNC_FILE_RANGE_WRITE);
+            ::sync_file_range(fd, offset, off_t(n), SYNC_FILE_RANGE_WRITE);
 #endif
-        done += n;
+            offset += off_t(n);
+            done += n;
+        }
     }
     return true;
 }
@@ -493,7 +506,7 @@ enum class Replaced { done, writeInPlace };
 // folder takes no new file, the old file's owner, group or attributes could
 // not be given to it, or the old file's name cannot be renamed over (a file
 // mounted there).
-Replaced replace(const std::string &name, const std::string &file, std::string_view text, const OldFile *old)
+Replaced replace(const std::string &name, const std::string &file, TextParts text, const OldFile *old)
 {
     std::string temp;
     // A new file as the system makes one (the user's umask, a folder's
@@ -536,23 +549,24 @@ Replaced replace(const std::string &name, const std::string &file, std::string_v
 // Refused while the old file is still whole where the system can tell in
 // advance that it would stop part-way: past the file-size limit, or with no
 // room left on the disk.
-void writeInPlace(int fd, std::string_view text)
+void writeInPlace(int fd, TextParts text)
 {
+    const size_t size = totalSize(text);
     rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && text.size() > limit.rlim_cur)
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
         throw writeError();
 #ifdef Q_OS_LINUX
-    if (!text.empty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(text.size())) != 0
+    if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) != 0
         && (errno == ENOSPC || errno == EDQUOT))
         throw writeError();
 #endif
-    if (!writeAll(fd, text) || ::ftruncate(fd, off_t(text.size())) != 0 || !flushToDisk(fd))
+    if (!writeAll(fd, text) || ::ftruncate(fd, off_t(size)) != 0 || !flushToDisk(fd))
         throw writeError();
 }
 
 } // namespace
 
-void writeTextFile(const std::string &fileName, std::string_view text)
+void writeTextFile(const std::string &fileName, TextParts text)
 {
     survivePastFileSizeLimit();
     const auto refuse = [&](const std::string &reason) { throw createError(fileName, reason); };
@@ -610,7 +624,7 @@ FileText readTextFile(const std::string &fileName, size_t capacity)
     return text;
 }
 
-void writeTextFile(const std::string &fileName, std::string_view text)
+void writeTextFile(const std::string &fileName, TextParts text)
 {
     if (const int error = unusableName(fileName))
         throw createError(fileName, systemReason(error));
@@ -624,14 +638,21 @@ void writeTextFile(const std::string &fileName, std::string_view text)
     out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw createError(fileName, withoutFullStop(fileNameFromQt(out.errorString())));
-    if (out.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        out.cancelWriting();
-        throw writeError();
+    for (const std::string_view part : text) {
+        if (out.write(part.data(), qint64(part.size())) != qint64(part.size())) {
+            out.cancelWriting();
+            throw writeError();
+        }
     }
     if (!out.commit())
         throw writeError();
 }
 
 #endif
+
+void writeTextFile(const std::string &fileName, std::string_view text)
+{
+    writeTextFile(fileName, TextParts(&text, 1));
+}
 
 } // namespace vcl

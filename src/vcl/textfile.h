@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -68,5 +69,10 @@ FileText readTextFile(const std::string &fileName, size_t capacity);
 // is not left behind. A write past the process's file-size limit is such a
 // failure, not the end of the program.
 void writeTextFile(const std::string &fileName, std::string_view text);
+
+// Text written in parts, one after another, without joining them first.
+using TextParts = std::span<const std::string_view>;
+// The same for the parts' bytes in order, as if they were one text.
+void writeTextFile(const std::string &fileName, TextParts text);
 
 } // namespace vcl
