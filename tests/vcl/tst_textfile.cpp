@@ -28,6 +28,9 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "support/bytes.h"
+#include "support/files.h"
+#include "support/phrases.h"
 #include "support/raised.h"
 #include "vcl/exception.h"
 #include "vcl/textfile.h"
@@ -35,40 +38,6 @@
 namespace {
 
 constexpr uid_t nobody = 65534;
-
-QByteArray bytes(const std::string &s) { return QByteArray(s.data(), qsizetype(s.size())); }
-std::string str(const QByteArray &b) { return std::string(b.constData(), size_t(b.size())); }
-
-// Files by their exact name bytes, past Qt's decoding.
-void writeRaw(const std::string &path, const std::string &content, mode_t mode = 0644)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    QVERIFY2(fd >= 0, path.c_str());
-    QCOMPARE(::write(fd, content.data(), content.size()), ssize_t(content.size()));
-    ::close(fd);
-    QCOMPARE(::chmod(path.c_str(), mode), 0);
-}
-
-std::string readRaw(const std::string &path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return "<unreadable>";
-    std::string text;
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, size_t(n));
-    ::close(fd);
-    return text;
-}
-
-std::string numberedList(size_t atLeast)
-{
-    std::string text;
-    for (int i = 0; text.size() < atLeast; ++i)
-        text += "phrase number " + std::to_string(i) + " of a long list\r\n";
-    return text;
-}
 
 // The rights of an ordinary user while this lives, so that a file or folder
 // without write permission refuses although the tests run as root.
@@ -179,7 +148,7 @@ void listInto(const std::string &root, const std::string &sub, std::map<std::str
             continue;
         Entry entry{st.st_mode, st.st_ino, st.st_nlink, st.st_uid, st.st_gid, {}, {}, attributesOf(root + rel)};
         if (S_ISREG(st.st_mode))
-            entry.content = readRaw(root + rel);
+            entry.content = readFile(root + rel);
         if (S_ISLNK(st.st_mode)) {
             char to[4096];
             const ssize_t n = ::readlink((root + rel).c_str(), to, sizeof to);
@@ -335,9 +304,9 @@ void TextFile::make(const QString &setup)
     if (setup == "none")
         return;
     if (setup == "regular") {
-        writeRaw(at("list.txt"), oldText, 0640);
+        writeFile(at("list.txt"), oldText, 0640);
     } else if (setup == "symlink") {
-        writeRaw(at("target.txt"), oldText, 0640);
+        writeFile(at("target.txt"), oldText, 0640);
         link("target.txt", "link.txt");
     } else if (setup == "danglingLink") {
         link("created.txt", "link.txt");
@@ -364,47 +333,47 @@ void TextFile::make(const QString &setup)
     } else if (setup == "folder") {
         QCOMPARE(::mkdir(at("folder").c_str(), 0755), 0);
     } else if (setup == "hardLink") {
-        writeRaw(at("list.txt"), oldText, 0640);
+        writeFile(at("list.txt"), oldText, 0640);
         QCOMPARE(::link(at("list.txt").c_str(), at("other name.txt").c_str()), 0);
     } else if (setup == "otherOwner") {
         if (!needRoot())
             return;
-        writeRaw(at("list.txt"), oldText, 0600);
+        writeFile(at("list.txt"), oldText, 0600);
         QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
     } else if (setup == "setUserId") {
         if (!needRoot())
             return;
-        writeRaw(at("list.txt"), oldText, 0644);
+        writeFile(at("list.txt"), oldText, 0644);
         QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
         QCOMPARE(::chmod(at("list.txt").c_str(), 04751), 0);
     } else if (setup == "readOnly") {
         if (!needRoot())
             return;
-        writeRaw(at("list.txt"), oldText, 0444);
+        writeFile(at("list.txt"), oldText, 0444);
         QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
     } else if (setup == "rootsFile") {
         if (!needRoot())
             return;
-        writeRaw(at("list.txt"), oldText, 0666);
+        writeFile(at("list.txt"), oldText, 0666);
     } else if (setup == "rootsGroup") {
         if (!needRoot())
             return;
-        writeRaw(at("list.txt"), oldText, 0664);
+        writeFile(at("list.txt"), oldText, 0664);
         QCOMPARE(::chown(at("list.txt").c_str(), nobody, 0), 0);
     } else if (setup == "rootsProtectedFile") {
         if (!needRoot())
             return;
-        writeRaw(at("list.txt"), oldText, 0600);
+        writeFile(at("list.txt"), oldText, 0600);
     } else if (setup == "lockedFolder" || setup == "lockedFolderProtectedFile") {
         if (!needRoot())
             return;
         QCOMPARE(::mkdir(at("locked").c_str(), 0755), 0);
-        writeRaw(at("locked/list.txt"), oldText, setup == "lockedFolder" ? 0666 : 0644);
+        writeFile(at("locked/list.txt"), oldText, setup == "lockedFolder" ? 0666 : 0644);
         QCOMPARE(::chmod(at("locked").c_str(), 0555), 0);
     } else if (setup == "immutable") {
         if (!needRoot())
             return;
-        writeRaw(at("list.txt"), oldText, 0644);
+        writeFile(at("list.txt"), oldText, 0644);
         const int fd = ::open(at("list.txt").c_str(), O_RDONLY | O_CLOEXEC);
         int flags = 0;
         const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
@@ -417,7 +386,7 @@ void TextFile::make(const QString &setup)
         if (!needRoot())
             return;
         // One more user may write it, and it carries a note of its own.
-        writeRaw(at("list.txt"), oldText, 0640);
+        writeFile(at("list.txt"), oldText, 0640);
         QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
         const std::string list = accessListWithUser(0640, 1234);
         if (::setxattr(at("list.txt").c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0
@@ -433,13 +402,13 @@ void TextFile::make(const QString &setup)
             skipped = "the temporary folder's file system has no access lists";
             return;
         }
-        writeRaw(at("shared/list.txt"), oldText, 0644);
+        writeFile(at("shared/list.txt"), oldText, 0644);
         QCOMPARE(::removexattr(at("shared/list.txt").c_str(), "system.posix_acl_access"), 0);
     } else if (setup == "systemAttribute") {
         if (!needRoot())
             return;
         // Only a privileged process may set such an attribute.
-        writeRaw(at("list.txt"), oldText, 0644);
+        writeFile(at("list.txt"), oldText, 0644);
         QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
         if (::setxattr(at("list.txt").c_str(), "security.quorvel", "kept", 4, 0) != 0)
             skipped = "the temporary folder's file system has no security attributes";
@@ -447,23 +416,23 @@ void TextFile::make(const QString &setup)
         if (!needRoot())
             return;
         // The owner's own file: an ordinary user may keep these bits.
-        writeRaw(at("list.txt"), oldText, 0644);
+        writeFile(at("list.txt"), oldText, 0644);
         QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
         QCOMPARE(::chmod(at("list.txt").c_str(), 06775), 0);
     } else if (setup == "capabilities") {
         if (!needRoot())
             return;
         // The system takes these from a file on every write to it.
-        writeRaw(at("list.txt"), oldText, 0755);
+        writeFile(at("list.txt"), oldText, 0755);
         std::string capabilities(20, '\0');
         capabilities[3] = 0x02;   // the format's version, then one capability allowed
         capabilities[4] = 1;
         if (::setxattr(at("list.txt").c_str(), "security.capability", capabilities.data(), capabilities.size(), 0) != 0)
             skipped = "the temporary folder's file system has no file capabilities";
     } else if (setup.startsWith("named:")) {
-        writeRaw(at(QFile::encodeName(setup.mid(6))), oldText, 0640);
+        writeFile(at(QFile::encodeName(setup.mid(6))), oldText, 0640);
     } else if (setup == "notUtf8") {
-        writeRaw(at("caf\xE9.txt"), oldText, 0640);
+        writeFile(at("caf\xE9.txt"), oldText, 0640);
     } else if (setup == "pseudoFile") {
         // A kernel file that says it is empty; read, never written.
         link("/proc/self/comm", "comm");
@@ -503,12 +472,12 @@ void TextFile::lineBreaksRoundTrip()
 {
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, text);
-    writeRaw(at("in.txt"), str(file));
+    writeFile(at("in.txt"), str(file));
     const vcl::FileText read = vcl::readTextFile(at("in.txt"), size_t(128) << 20);
     QVERIFY(bytes(std::string(read.view())) == text);
     // Written byte for byte.
     vcl::writeTextFile(at("out.txt"), read.view());
-    QVERIFY(bytes(readRaw(at("out.txt"))) == text);
+    QVERIFY(bytes(readFile(at("out.txt"))) == text);
 }
 
 void TextFile::saveTargets_data()
@@ -724,7 +693,7 @@ void TextFile::failedReplaceLeavesTheOldFileWhole_data()
 void TextFile::failedReplaceLeavesTheOldFileWhole()
 {
     QFETCH(qulonglong, limit);
-    writeRaw(at("list.txt"), oldText);
+    writeFile(at("list.txt"), oldText);
     const std::string text = numberedList(9 << 20);
     std::string message;
     {
@@ -732,25 +701,25 @@ void TextFile::failedReplaceLeavesTheOldFileWhole()
         message = raised<vcl::EWriteError>([&] { vcl::writeTextFile(at("list.txt"), text); });
     }
     QCOMPARE(message, std::string("Stream write error"));
-    QCOMPARE(readRaw(at("list.txt")), oldText);
+    QCOMPARE(readFile(at("list.txt")), oldText);
     QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"list.txt"});
 
     // Once the disk takes it, the same save goes through.
     vcl::writeTextFile(at("list.txt"), text);
-    QVERIFY(readRaw(at("list.txt")) == text);
+    QVERIFY(readFile(at("list.txt")) == text);
 }
 
 void TextFile::saveReplacesALargeListAndLetsGoOfTheOld()
 {
     const auto openFiles = [] { return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
-    writeRaw(at("list.txt"), numberedList(5 << 20));
+    writeFile(at("list.txt"), numberedList(5 << 20));
     const std::string text = numberedList(11 << 20);
     QThreadPool::globalInstance()->waitForDone();
     const qsizetype before = openFiles();
 
     vcl::writeTextFile(at("list.txt"), text);
-    QVERIFY(readRaw(at("list.txt")) == text);
+    QVERIFY(readFile(at("list.txt")) == text);
     QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"list.txt"});
     // The replaced file is let go of, not kept open for the life of the program.
@@ -774,8 +743,8 @@ void TextFile::saveOntoAMountedFileWritesItInPlace()
     if (!root())
         QSKIP("needs root to mount");
     QCOMPARE(::mkdir(at("folder").c_str(), 0755), 0);
-    writeRaw(at("folder/list.txt"), oldText);
-    writeRaw(at("mounted.txt"), "the mounted file\r\n");
+    writeFile(at("folder/list.txt"), oldText);
+    writeFile(at("mounted.txt"), "the mounted file\r\n");
     const std::string text = numberedList(64 * 1024);
     const std::string folderName = at("folder"), name = at("folder/list.txt");
     const auto said = inOwnMounts(
@@ -791,8 +760,8 @@ void TextFile::saveOntoAMountedFileWritesItInPlace()
     QCOMPARE(bytes(*said), QByteArray());
     // Outside the child's mounts the name is the old file again; the mounted
     // one holds the list, and nothing is left beside them.
-    QCOMPARE(readRaw(name), oldText);
-    QVERIFY(readRaw(at("mounted.txt")) == text);
+    QCOMPARE(readFile(name), oldText);
+    QVERIFY(readFile(at("mounted.txt")) == text);
     QCOMPARE(QDir(dir->path() + "/folder").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"list.txt"});
 }
