@@ -15,6 +15,7 @@
 
 #include "desktop.h"
 #include "looks.h"
+#include "support/phrases.h"
 
 using namespace e2e;
 
@@ -31,29 +32,24 @@ const QRect loadRect = layoutRect(1064, 88, 161, 25);
 const QRect saveRect = layoutRect(1064, 136, 161, 25);
 const int initialColWidth = px(64);
 
-const QStringList defaultList = {QStringLiteral("Blue ice"), QStringLiteral("Ice cream"), QStringLiteral("Icecream"),
-    QStringLiteral("Banana blueberry split"), QStringLiteral("Very ripe banana"), QStringLiteral("Whipped cream?"),
-    QStringLiteral("Yes! "), QStringLiteral("No icecream today"), QStringLiteral("Today I'm very blue."),
-    QStringLiteral("Yes! no!, yes!, no? no! "), QStringLiteral("Blueberry icecream"),
-    QStringLiteral("Best pie is blueberry"), QStringLiteral("blueberry is very blue ")};
+QStringList qt(const std::vector<std::string> &lines)
+{
+    QStringList list;
+    for (const std::string &line : lines)
+        list << QString::fromStdString(line);
+    return list;
+}
 
-const QByteArray defaultListFile = "Blue ice\r\nIce cream\r\nIcecream\r\nBanana blueberry split\r\n"
-                                   "Very ripe banana\r\nWhipped cream?\r\nYes! \r\nNo icecream today\r\n"
-                                   "Today I'm very blue.\r\nYes! no!, yes!, no? no! \r\nBlueberry icecream\r\n"
-                                   "Best pie is blueberry\r\nblueberry is very blue \r\n";
+const QStringList defaultList = qt(defaultPhrases);
+const QByteArray defaultListFile = QByteArray::fromStdString(defaultListText());
 
 // How the default phrases look under a few words; phrases not listed stay plain.
-const QMap<QString, QStringList> defaultMarks = {
-    {QStringLiteral("blueberry"),
-        {QStringLiteral("Banana [blueberry] split"), QStringLiteral("[Blueberry] icecream"),
-            QStringLiteral("Best pie is [blueberry]"), QStringLiteral("[blueberry] is very blue ")}},
-    // The first occurrence counts: 'very' in 'Very ripe' and, past 'blueberry', in 'is very blue'.
-    {QStringLiteral("very"),
-        {QStringLiteral("[Very] ripe banana"), QStringLiteral("Today I'm [very] blue."),
-            QStringLiteral("blueberry is [very] blue ")}},
-    // Not inside 'Icecream' or 'icecream': no delimiter after it.
-    {QStringLiteral("ice"), {QStringLiteral("Blue [ice]"), QStringLiteral("[Ice] cream")}},
-};
+const QMap<QString, QStringList> marksUnder = [] {
+    QMap<QString, QStringList> marks;
+    for (const auto &[word, marked] : defaultMarks)
+        marks.insert(QString::fromStdString(word), qt(marked));
+    return marks;
+}();
 
 QList<CellLook> looksUnder(const QStringList &list, const QStringList &marked)
 {
@@ -68,13 +64,13 @@ QList<CellLook> looksUnder(const QStringList &list, const QStringList &marked)
     return looks;
 }
 
-QList<CellLook> defaultLooks(const QString &word) { return looksUnder(defaultList, defaultMarks.value(word)); }
+QList<CellLook> defaultLooks(const QString &word) { return looksUnder(defaultList, marksUnder.value(word)); }
 
 // Every way a default phrase can look, for naming what a wrong cell shows.
 QList<CellLook> everyDefaultLook()
 {
     QList<CellLook> all = looksUnder(defaultList, {});
-    for (const QStringList &marked : defaultMarks)
+    for (const QStringList &marked : marksUnder)
         for (const QString &m : marked)
             all << CellLook::parse(m);
     return all;
