@@ -100,10 +100,10 @@ QRect inkBox(const QImage &image, const QRect &area)
     return box;
 }
 
-} // namespace
-
 // Half a text's width in the grid's font: left of a caret at its end.
 int halfWidth(const QString &text) { return measure::width(measure::gridFont(), text) / 2; }
+
+} // namespace
 
 class Looks : public window::Fixture {
     Q_OBJECT
