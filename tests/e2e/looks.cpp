@@ -12,8 +12,6 @@
 #include <climits>
 #include <cstdlib>
 
-#include "support/celllook.h"
-
 namespace e2e {
 
 namespace {
@@ -39,9 +37,10 @@ bool nearSilver(QRgb p)
 } // namespace
 
 // The brackets are ASCII, so the marks are found alike in UTF-8.
-CellLook CellLook::parse(const QString &marked)
+CellLook CellLook::parse(const QString &marked) { return of(Look::parse(marked.toStdString())); }
+
+CellLook CellLook::of(const Look &look)
 {
-    const Look look = Look::parse(marked.toStdString());
     return {QString::fromStdString(look.before), QString::fromStdString(look.match), QString::fromStdString(look.after)};
 }
 

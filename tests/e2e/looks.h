@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "support/celllook.h"
 #include "support/measure.h"
 
 namespace e2e {
@@ -27,6 +28,7 @@ struct CellLook {
     QString before, match, after;
 
     static CellLook parse(const QString &marked);
+    static CellLook of(const Look &look);
     QString phrase() const { return before + match + after; }
     bool highlighted() const { return !match.isEmpty(); }
     // For failure messages: 'Banana blueberry split' with 'blueberry' in red.

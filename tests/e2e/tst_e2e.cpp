@@ -32,47 +32,35 @@ const QRect loadRect = layoutRect(1064, 88, 161, 25);
 const QRect saveRect = layoutRect(1064, 136, 161, 25);
 const int initialColWidth = px(64);
 
-QStringList qt(const std::vector<std::string> &lines)
-{
+const QStringList defaultList = [] {
     QStringList list;
-    for (const std::string &line : lines)
+    for (const std::string &line : defaultPhrases)
         list << QString::fromStdString(line);
     return list;
-}
-
-const QStringList defaultList = qt(defaultPhrases);
+}();
 const QByteArray defaultListFile = QByteArray::fromStdString(defaultListText());
 
-// How the default phrases look under a few words; phrases not listed stay plain.
-const QMap<QString, QStringList> marksUnder = [] {
-    QMap<QString, QStringList> marks;
-    for (const auto &[word, marked] : defaultMarks)
-        marks.insert(QString::fromStdString(word), qt(marked));
-    return marks;
-}();
-
-QList<CellLook> looksUnder(const QStringList &list, const QStringList &marked)
+QList<CellLook> cellLooks(const std::vector<Look> &looks)
 {
-    QList<CellLook> looks;
-    for (const QString &phrase : list) {
-        CellLook look = CellLook::parse(phrase);
-        for (const QString &m : marked)
-            if (CellLook::parse(m).phrase() == phrase)
-                look = CellLook::parse(m);
-        looks << look;
-    }
-    return looks;
+    QList<CellLook> all;
+    for (const Look &l : looks)
+        all << CellLook::of(l);
+    return all;
 }
 
-QList<CellLook> defaultLooks(const QString &word) { return looksUnder(defaultList, marksUnder.value(word)); }
+// How the default phrases look under the word (one of support/phrases.h's).
+QList<CellLook> defaultLooks(const QString &word)
+{
+    return cellLooks(looksOf(defaultPhrases, defaultMarks.at(word.toStdString())));
+}
 
 // Every way a default phrase can look, for naming what a wrong cell shows.
 QList<CellLook> everyDefaultLook()
 {
-    QList<CellLook> all = looksUnder(defaultList, {});
-    for (const QStringList &marked : marksUnder)
-        for (const QString &m : marked)
-            all << CellLook::parse(m);
+    QList<CellLook> all = cellLooks(looksOf(defaultPhrases, {}));
+    for (const auto &[word, marked] : defaultMarks)
+        for (const std::string &m : marked)
+            all << CellLook::parse(QString::fromStdString(m));
     return all;
 }
 
