@@ -490,66 +490,83 @@ void TextFile::saveTargets_data()
     QTest::addColumn<bool>("asUser");
     QTest::addColumn<qulonglong>("sizeLimit");
 
-    const QByteArray none;
-    const auto row = [](const char *tag) -> QTestData & { return QTest::newRow(tag); };
+    // GCC 12 takes members left to their defaults in a designated
+    // initializer for forgotten ones.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+    // A row states what differs from a save by root onto an existing
+    // "list.txt", which it replaces. A save that goes through writes the name
+    // it is given unless another file is named.
+    struct Target {
+        QString setup = "regular";
+        QByteArray name = "list.txt", reason, file;
+        bool inPlace = false, asUser = false;
+        qulonglong sizeLimit = 0;
+    };
+    const auto row = [](const char *tag, const Target &t) {
+        const QByteArray file = !t.reason.isEmpty() ? QByteArray() : t.file.isEmpty() ? t.name : t.file;
+        QTest::newRow(tag) << t.setup << t.name << t.reason << file << t.inPlace << t.asUser << t.sizeLimit;
+    };
     // Replaced by a new file, everything about the old one kept.
-    row("regularFile") << "regular" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
-    row("newFile") << "none" << QByteArray("new.txt") << none << QByteArray("new.txt") << false << false << 0ull;
-    row("symlinkToRegular") << "symlink" << QByteArray("link.txt") << none << QByteArray("target.txt") << false << false << 0ull;
-    row("danglingSymlink") << "danglingLink" << QByteArray("link.txt") << none << QByteArray("created.txt") << false << false << 0ull;
-    row("otherOwnerAsRoot") << "otherOwner" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
-    row("readOnlyAsRoot") << "readOnly" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
-    row("setUserIdMode") << "setUserId" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
-    row("setIdsAsOwner") << "setIds" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << true << 0ull;
-    row("fileCapabilities") << "capabilities" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
-    row("accessListAsRoot") << "accessList" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
-    row("accessListAsOwner") << "accessList" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << true << 0ull;
-    row("folderGivesAnAccessList") << "folderAccessList" << QByteArray("shared/list.txt") << none << QByteArray("shared/list.txt") << false << false << 0ull;
+    row("regularFile", {});
+    row("newFile", {.setup = "none", .name = "new.txt"});
+    row("symlinkToRegular", {.setup = "symlink", .name = "link.txt", .file = "target.txt"});
+    row("danglingSymlink", {.setup = "danglingLink", .name = "link.txt", .file = "created.txt"});
+    row("otherOwnerAsRoot", {.setup = "otherOwner"});
+    row("readOnlyAsRoot", {.setup = "readOnly"});
+    row("setUserIdMode", {.setup = "setUserId"});
+    row("setIdsAsOwner", {.setup = "setIds", .asUser = true});
+    row("fileCapabilities", {.setup = "capabilities"});
+    row("accessListAsRoot", {.setup = "accessList"});
+    row("accessListAsOwner", {.setup = "accessList", .asUser = true});
+    row("folderGivesAnAccessList", {.setup = "folderAccessList", .name = "shared/list.txt"});
 
     // Written in place: every name of it, its owner or its folder demand it.
-    row("hardLinked") << "hardLink" << QByteArray("list.txt") << none << QByteArray("list.txt") << true << false << 0ull;
-    row("ownerNotOursAsUser") << "rootsFile" << QByteArray("list.txt") << none << QByteArray("list.txt") << true << true << 0ull;
-    row("groupNotOursAsUser") << "rootsGroup" << QByteArray("list.txt") << none << QByteArray("list.txt") << true << true << 0ull;
-    row("folderTakesNoNewFile") << "lockedFolder" << QByteArray("locked/list.txt") << none << QByteArray("locked/list.txt") << true << true << 0ull;
-    row("attributeNotOursAsUser") << "systemAttribute" << QByteArray("list.txt") << none << QByteArray("list.txt") << true << true << 0ull;
+    row("hardLinked", {.setup = "hardLink", .inPlace = true});
+    row("ownerNotOursAsUser", {.setup = "rootsFile", .inPlace = true, .asUser = true});
+    row("groupNotOursAsUser", {.setup = "rootsGroup", .inPlace = true, .asUser = true});
+    row("folderTakesNoNewFile", {.setup = "lockedFolder", .name = "locked/list.txt", .inPlace = true, .asUser = true});
+    row("attributeNotOursAsUser", {.setup = "systemAttribute", .inPlace = true, .asUser = true});
 
     // Names in the file system's own bytes.
     const QString cyrillic = QStringLiteral("Список фраз.txt");
     const QString cjk = QStringLiteral("日本語-save.txt");
     const QString emoji = QStringLiteral("list \U0001F600.txt");
-    row("cyrillicName") << "none" << QFile::encodeName(cyrillic) << none << QFile::encodeName(cyrillic) << false << false << 0ull;
-    row("cjkName") << "none" << QFile::encodeName(cjk) << none << QFile::encodeName(cjk) << false << false << 0ull;
-    row("emojiNameExisting") << "named:" + emoji << QFile::encodeName(emoji) << none << QFile::encodeName(emoji) << false << false << 0ull;
-    row("notUtf8Name") << "none" << QByteArray("caf\xE9.txt") << none << QByteArray("caf\xE9.txt") << false << false << 0ull;
-    row("notUtf8NameExisting") << "notUtf8" << QByteArray("caf\xE9.txt") << none << QByteArray("caf\xE9.txt") << false << false << 0ull;
+    row("cyrillicName", {.setup = "none", .name = QFile::encodeName(cyrillic)});
+    row("cjkName", {.setup = "none", .name = QFile::encodeName(cjk)});
+    row("emojiNameExisting", {.setup = "named:" + emoji, .name = QFile::encodeName(emoji)});
+    row("notUtf8Name", {.setup = "none", .name = "caf\xE9.txt"});
+    row("notUtf8NameExisting", {.setup = "notUtf8", .name = "caf\xE9.txt"});
 
     // Refused before anything is written.
     const QByteArray pipe("Is a named pipe"), device("Is a character device");
-    row("fifo") << "fifo" << QByteArray("pipe") << pipe << none << false << false << 0ull;
-    row("symlinkToFifo") << "linkToFifo" << QByteArray("link") << pipe << none << false << false << 0ull;
-    row("charDevice") << "charDevice" << QByteArray("zero") << device << none << false << false << 0ull;
-    row("symlinkToCharDevice") << "linkToCharDevice" << QByteArray("link") << device << none << false << false << 0ull;
-    row("socket") << "socket" << QByteArray("socket") << QByteArray("Is a socket") << none << false << false << 0ull;
-    row("folder") << "folder" << QByteArray("folder") << QByteArray("Is a directory") << none << false << false << 0ull;
-    row("symlinkLoop") << "linkLoop" << QByteArray("a") << QByteArray("Too many levels of symbolic links") << none << false << false << 0ull;
-    row("missingFolder") << "none" << QByteArray("nofolder/list.txt") << QByteArray("No such file or directory") << none << false << false << 0ull;
-    row("immutableFile") << "immutable" << QByteArray("list.txt") << QByteArray("Operation not permitted") << none << false << false << 0ull;
+    row("fifo", {.setup = "fifo", .name = "pipe", .reason = pipe});
+    row("symlinkToFifo", {.setup = "linkToFifo", .name = "link", .reason = pipe});
+    row("charDevice", {.setup = "charDevice", .name = "zero", .reason = device});
+    row("symlinkToCharDevice", {.setup = "linkToCharDevice", .name = "link", .reason = device});
+    row("socket", {.setup = "socket", .name = "socket", .reason = "Is a socket"});
+    row("folder", {.setup = "folder", .name = "folder", .reason = "Is a directory"});
+    row("symlinkLoop", {.setup = "linkLoop", .name = "a", .reason = "Too many levels of symbolic links"});
+    row("missingFolder", {.setup = "none", .name = "nofolder/list.txt", .reason = "No such file or directory"});
+    row("immutableFile", {.setup = "immutable", .reason = "Operation not permitted"});
     const QByteArray denied("Permission denied");
-    row("readOnlyAsUser") << "readOnly" << QByteArray("list.txt") << denied << none << false << true << 0ull;
-    row("othersProtectedFileAsUser") << "rootsProtectedFile" << QByteArray("list.txt") << denied << none << false << true << 0ull;
-    row("lockedFolderNewFileAsUser") << "lockedFolder" << QByteArray("locked/new.txt") << denied << none << false << true << 0ull;
-    row("lockedFolderProtectedFileAsUser") << "lockedFolderProtectedFile" << QByteArray("locked/list.txt") << denied << none << false << true << 0ull;
+    row("readOnlyAsUser", {.setup = "readOnly", .reason = denied, .asUser = true});
+    row("othersProtectedFileAsUser", {.setup = "rootsProtectedFile", .reason = denied, .asUser = true});
+    row("lockedFolderNewFileAsUser", {.setup = "lockedFolder", .name = "locked/new.txt", .reason = denied, .asUser = true});
+    row("lockedFolderProtectedFileAsUser",
+        {.setup = "lockedFolderProtectedFile", .name = "locked/list.txt", .reason = denied, .asUser = true});
     // What a dialog gives for bytes Qt could not decode: the file it spells
     // would not be the one chosen.
-    row("undecodedName") << "notUtf8" << QByteArray("caf\xEF\xBF\xBD.txt") << QByteArray("Invalid or incomplete multibyte or wide character") << none << false << false << 0ull;
+    row("undecodedName", {.setup = "notUtf8", .name = "caf\xEF\xBF\xBD.txt",
+                          .reason = "Invalid or incomplete multibyte or wide character"});
 
     // Past the file-size limit: a failed write, the old file whole.
     const QByteArray writeFails("write");
-    row("sizeLimitReplacing") << "regular" << QByteArray("list.txt") << writeFails << none << false << false << 1000ull;
-    row("sizeLimitNewFile") << "none" << QByteArray("new.txt") << writeFails << none << false << false << 1000ull;
-    row("sizeLimitInPlace") << "hardLink" << QByteArray("list.txt") << writeFails << none << false << false << 1000ull;
+    row("sizeLimitReplacing", {.reason = writeFails, .sizeLimit = 1000});
+    row("sizeLimitNewFile", {.setup = "none", .name = "new.txt", .reason = writeFails, .sizeLimit = 1000});
+    row("sizeLimitInPlace", {.setup = "hardLink", .reason = writeFails, .sizeLimit = 1000});
+#pragma GCC diagnostic pop
 }
-
 void TextFile::saveTargets()
 {
     QFETCH(QString, setup);
