@@ -7,10 +7,10 @@
 
 #include <cmath>
 #include <map>
-#include <memory>
 
 #include "U_Quorvel.h"
 #include "support/modal.h"
+#include "support/measure.h"
 #include "support/vclmain.h"
 #include "support/window.h"
 
@@ -100,26 +100,15 @@ QRect inkBox(const QImage &image, const QRect &area)
     return box;
 }
 
+// Half a text's width in the grid's font: left of a caret at its end.
+int halfWidth(const QString &text) { return measure::width(measure::gridFont(), text) / 2; }
+
 } // namespace
 
-class Looks : public QObject {
+class Looks : public window::Fixture {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form;
     QPalette desktop;
-
-    TStringGrid *grid() const { return form->Grid1; }
-
-    void open()
-    {
-        form = std::make_unique<TForm1>();
-        form->DoCreate();
-        form->show();
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    }
-
-    void applyWord(const std::string &word) { window::applyWord(*form, word); }
 
     // An area of a control in the window's own grab.
     QRect inWindow(QWidget *w, QRect area) const
@@ -138,7 +127,7 @@ private slots:
     void initTestCase() { desktop = QApplication::palette(); }
     void cleanup()
     {
-        form.reset();
+        closeWindow();
         QApplication::setPalette(desktop);
     }
 
@@ -160,7 +149,7 @@ private slots:
         QFETCH(bool, changedWhileRunning);
         if (!changedWhileRunning)
             QApplication::setPalette(palette);
-        open();
+        QVERIFY(showWindow());
         if (changedWhileRunning)
             QApplication::setPalette(palette);
         form->FillWordsMemo->Lines()->SetText("Blueberry pie\r\nplain text\r\n");
@@ -196,7 +185,7 @@ private slots:
             // Left of the caret at the text's end: the caret is not text.
             {"grid-editor",
              inWindow(grid()->InplaceEditor(),
-                      QRect(0, 0, 4 + grid()->Canvas()->TextWidth("plain text") / 2, grid()->InplaceEditor()->height())),
+                      QRect(0, 0, 4 + halfWidth(QStringLiteral("plain text")), grid()->InplaceEditor()->height())),
              4.5},
         };
         QStringList failures;
@@ -232,7 +221,7 @@ private slots:
         QFETCH(bool, afterDark);
         if (afterDark)
             QApplication::setPalette(darkPalette());
-        open();
+        QVERIFY(showWindow());
         if (afterDark)
             QApplication::setPalette(desktop);
         for (int i = 0; i < 10; ++i)
@@ -265,12 +254,12 @@ private slots:
     void editorTextStartsWhereThePainterWroteIt()
     {
         QFETCH(QByteArray, text);
-        open();
+        QVERIFY(showWindow());
         applyWord("nothing");
         grid()->SetCell(0, 0, text.toStdString());
         grid()->SetColWidth(0, 200);
         // Left of the caret, which sits at the end of the text.
-        const int half = grid()->Canvas()->TextWidth(text.toStdString()) / 2;
+        const int half = halfWidth(QString::fromLatin1(text));
         const QRect strip = toQRect(grid()->CellRect(0, 0)).adjusted(1, 1, 0, -1);
         const QRect area(strip.topLeft(), QSize(4 + half, strip.height()));
         const QImage painted = grid()->viewport()->grab().toImage();
@@ -290,7 +279,7 @@ private slots:
     // is what leaves the line as it is.
     void overflowingTextShowsOnTheLineItCrosses()
     {
-        open();
+        QVERIFY(showWindow());
         form->FillWordsMemo->Lines()->SetText("x\r\n");
         QTest::mouseClick(form->RefillBtn, Qt::LeftButton);
         QCOMPARE(form->HighlightWord(), std::string("BLUEBERRY"));
@@ -315,7 +304,7 @@ private slots:
         typeIntoCell("blueberry pie");
         QTRY_COMPARE(lineOnScreen(), 0);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(grid()->ColWidth(0), grid()->Canvas()->TextWidth("blueberry pie") + 4);
+        QCOMPARE(grid()->ColWidth(0), measure::plainNeed(QStringLiteral("blueberry pie")));
         QTRY_VERIFY(lineOnScreen() > 0);
         // A short text fits: its repaint makes the line whole again.
         typeIntoCell("pie");
@@ -329,7 +318,7 @@ private slots:
     void boxesFollowTheDesktop()
     {
         QApplication::setPalette(darkPalette());
-        open();
+        QVERIFY(showWindow());
         form->FillWordsMemo->setFocus();
         QTest::keyClick(form->FillWordsMemo, 'x');
         QString seen;
