@@ -154,7 +154,7 @@ void TCanvas::TextOut(int x, int y, std::string_view text)
     // on a button face). A colour chosen for a light background (the
     // highlight's red) is lightened just enough where the theme's is dark.
     const QColor ink = font.Color().isValid() ? font.Color() : QGuiApplication::palette().color(QPalette::Text);
-    painter->setPen(ReadableOn(ink, brush.Color, f.bold() ? boldTextContrast : textContrast));
+    painter->setPen(ReadableOn(ink, brush.Color, textContrast));
     painter->drawText(QPoint(x, y + fm.ascent()), s);
     painter->restore();
 }

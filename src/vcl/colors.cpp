@@ -38,17 +38,18 @@ double ContrastRatio(const QColor &a, const QColor &b)
 QColor ReadableOn(const QColor &ink, const QColor &paper, double minRatio)
 {
     const QColor rgb = ink.toRgb();
-    if (ContrastRatio(rgb, paper) >= minRatio)
+    const bool darkPaper = ContrastRatio(Qt::white, paper) > ContrastRatio(Qt::black, paper);
+    if (!darkPaper || ContrastRatio(rgb, paper) >= minRatio)
         return ink;
-    const QColor end = ContrastRatio(Qt::white, paper) >= ContrastRatio(Qt::black, paper) ? QColor(Qt::white)
-                                                                                         : QColor(Qt::black);
+    // Mixing with white keeps the hue: each channel moves the same share of
+    // its way to 255.
     constexpr int steps = 256;
     for (int step = 1; step < steps; ++step) {
-        const QColor c = mixed(rgb, end, step, steps);
+        const QColor c = mixed(rgb, Qt::white, step, steps);
         if (ContrastRatio(c, paper) >= minRatio)
             return c;
     }
-    return end;
+    return Qt::white;
 }
 
 namespace {
