@@ -191,6 +191,7 @@ TPanel::TPanel(QWidget *parent) : QFrame(parent)
     setLineWidth(1);
     setFocusPolicy(Qt::NoFocus);
     ShowButtonFace(this);
+    installControlsAccessible();
 }
 
 TStaticText::TStaticText(QWidget *parent, const std::string &caption) : QLabel(toQt(caption), parent)
