@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <map>
-#include <memory>
 
 #include "U_Quorvel.h"
 #include "support/vclmain.h"
@@ -59,10 +58,9 @@ QString describe(const std::vector<Band> &found)
 
 } // namespace
 
-class Scale : public QObject {
+class Scale : public window::Fixture {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form;
     QByteArray factor;
 
 private slots:
@@ -72,21 +70,17 @@ private slots:
         QVERIFY2(lineWidths.count(factor), "a factor without an expected line width");
     }
 
-    void cleanup() { form.reset(); }
+    void init() { QVERIFY(showWindow()); }
+    void cleanup() { closeWindow(); }
 
     // Along every row and every column of cells, from the grid's first device
     // pixel to its last: the bands of line pixels, each as wide as the lines
     // in it, starting within two device pixels of where the logical lines lie.
     void everyLineIsWholeDevicePixels()
     {
-        form = std::make_unique<TForm1>();
-        form->DoCreate();
-        form->show();
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        TStringGrid *grid = form->Grid1;
-        window::fillGrid(*form, {"blue", "ice", "blue ice", "pie", "", "blue", "ice", "", "blue pie", "x"});
-        window::applyWord(*form, "blue");
+        TStringGrid *grid = this->grid();
+        fillGrid({"blue", "ice", "blue ice", "pie", "", "blue", "ice", "", "blue pie", "x"});
+        applyWord("blue");
         // Widths whose edges fall on every fraction of a device pixel.
         grid->SetColWidth(0, 97);
         grid->SetColWidth(1, 131);
