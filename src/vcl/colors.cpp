@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace vcl {
@@ -39,17 +40,21 @@ QColor ReadableOn(const QColor &ink, const QColor &paper, double minRatio)
 {
     const QColor rgb = ink.toRgb();
     const bool darkPaper = ContrastRatio(Qt::white, paper) > ContrastRatio(Qt::black, paper);
-    if (!darkPaper || ContrastRatio(rgb, paper) >= minRatio)
+    // On a light paper the colour needs no more than it has on white, as it
+    // was made: there it is drawn exactly as given.
+    const double needed = darkPaper ? minRatio : std::min(minRatio, ContrastRatio(rgb, Qt::white));
+    if (ContrastRatio(rgb, paper) >= needed)
         return ink;
-    // Mixing with white keeps the hue: each channel moves the same share of
-    // its way to 255.
+    // Mixing with white or black keeps the hue: each channel moves the same
+    // share of its way there.
+    const QColor end = darkPaper ? QColor(Qt::white) : QColor(Qt::black);
     constexpr int steps = 256;
     for (int step = 1; step < steps; ++step) {
-        const QColor c = mixed(rgb, Qt::white, step, steps);
-        if (ContrastRatio(c, paper) >= minRatio)
+        const QColor c = mixed(rgb, end, step, steps);
+        if (ContrastRatio(c, paper) >= needed)
             return c;
     }
-    return Qt::white;
+    return end;
 }
 
 namespace {

@@ -67,6 +67,10 @@ QPalette breezeDarkPalette()
                         {QPalette::AlternateBase, QColor(0x31, 0x36, 0x3b)}});
 }
 
+// Grey text fields with black text: light, but the highlight's red on them
+// would read at 1.5:1.
+QPalette greyFieldsPalette() { return paletteFrom({{QPalette::Base, QColor(0xa0, 0xa0, 0xa0)}}); }
+
 // Light window and buttons around dark text fields: text on a field is the
 // Text role, which here differs from WindowText.
 QPalette darkFieldsPalette()
@@ -143,8 +147,9 @@ private slots:
 
     // At start-up, and after the desktop's theme changed under the running
     // window (from the light one). Every text needs 4.5:1 (WCAG's level for
-    // text under 24 px, or 18.66 px bold), but the highlight's red on a white
-    // field: the window's own colour, 3.998:1, kept as it is.
+    // text under 24 px, or 18.66 px bold), but the highlight's red on a light
+    // field: on white it is the window's own colour, 3.998:1, kept as it is,
+    // and it needs no more than that on other light fields.
     void everyTextReadsOnEveryTheme_data()
     {
         QTest::addColumn<QPalette>("palette");
@@ -154,6 +159,7 @@ private slots:
         QTest::newRow("dark") << darkPalette() << false << 4.5;
         QTest::newRow("dark-fields") << darkFieldsPalette() << false << 4.5;
         QTest::newRow("breeze-dark") << breezeDarkPalette() << false << 4.5;
+        QTest::newRow("grey-fields") << greyFieldsPalette() << false << 3.99;
         QTest::newRow("to-dark") << darkPalette() << true << 4.5;
         QTest::newRow("to-dark-fields") << darkFieldsPalette() << true << 4.5;
     }
@@ -219,9 +225,9 @@ private slots:
                         return true;
             return false;
         };
-        // Its hue kept: lightened toward white, the other two channels alike.
-        QVERIFY(hasInk(texts[10].area, [](QColor c) { return c.red() == 255 && c.green() == c.blue() && c.green() < 140; }));
-        QVERIFY(hasInk(texts[8].area, [](QColor c) { return c.blue() == 255 && c.red() == c.green() && c.red() < 200; }));
+        // Its hue kept: lightened or darkened, the other two channels alike.
+        QVERIFY(hasInk(texts[10].area, [](QColor c) { return c.hsvHue() == 0 && c.green() == c.blue() && c.hsvSaturation() > 100; }));
+        QVERIFY(hasInk(texts[8].area, [](QColor c) { return c.hsvHue() == 240 && c.red() == c.green() && c.hsvSaturation() > 60; }));
     }
 
     // Under the default light palette the layout's own colours show as they
