@@ -353,6 +353,19 @@ private slots:
         QCOMPARE(atspi.name(form->Memo1), QStringLiteral("Note"));
     }
 
+    // The panel under the controls groups them; it is no second frame.
+    void panelIsAGroupingNotAFrame()
+    {
+        QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(form->Panel1);
+        QCOMPARE(panel->role(), QAccessible::Grouping);
+        QCOMPARE(panel->childCount(), 9);
+        if (!QAccessible::isActive())
+            return;
+        AtSpi atspi;
+        QVERIFY(atspi.ok());
+        QCOMPARE(atspi.roleName(form->Panel1), QStringLiteral("panel"));
+    }
+
     // The credit line is a link whose one action opens its page, as a click does.
     void linkOpensItsPage()
     {

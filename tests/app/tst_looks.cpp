@@ -57,6 +57,20 @@ QPalette darkPalette()
                         {QPalette::Link, QColor(0x09, 0x86, 0xd3)},       {QPalette::AlternateBase, QColor(0x5c, 0x5b, 0x5a)}});
 }
 
+// Plasma's Breeze Dark: darker fields than the window.
+QPalette breezeDarkPalette()
+{
+    return paletteFrom({{QPalette::Window, QColor(0x31, 0x36, 0x3b)}, {QPalette::WindowText, QColor(0xef, 0xf0, 0xf1)},
+                        {QPalette::Base, QColor(0x23, 0x26, 0x29)},   {QPalette::Text, QColor(0xef, 0xf0, 0xf1)},
+                        {QPalette::Button, QColor(0x31, 0x36, 0x3b)}, {QPalette::ButtonText, QColor(0xef, 0xf0, 0xf1)},
+                        {QPalette::Light, QColor(0x46, 0x4b, 0x50)},  {QPalette::Dark, QColor(0x0f, 0x10, 0x12)},
+                        {QPalette::AlternateBase, QColor(0x31, 0x36, 0x3b)}});
+}
+
+// Grey text fields with black text: light, but the highlight's red on them
+// would read at 1.5:1.
+QPalette greyFieldsPalette() { return paletteFrom({{QPalette::Base, QColor(0xa0, 0xa0, 0xa0)}}); }
+
 // Light window and buttons around dark text fields: text on a field is the
 // Text role, which here differs from WindowText.
 QPalette darkFieldsPalette()
@@ -132,21 +146,28 @@ private slots:
     }
 
     // At start-up, and after the desktop's theme changed under the running
-    // window (from the light one).
+    // window (from the light one). Every text needs 4.5:1 (WCAG's level for
+    // text under 24 px, or 18.66 px bold), but the highlight's red on a light
+    // field: on white it is the window's own colour, 3.998:1, kept as it is,
+    // and it needs no more than that on other light fields.
     void everyTextReadsOnEveryTheme_data()
     {
         QTest::addColumn<QPalette>("palette");
         QTest::addColumn<bool>("changedWhileRunning");
-        QTest::newRow("light") << QApplication::palette() << false;
-        QTest::newRow("dark") << darkPalette() << false;
-        QTest::newRow("dark-fields") << darkFieldsPalette() << false;
-        QTest::newRow("to-dark") << darkPalette() << true;
-        QTest::newRow("to-dark-fields") << darkFieldsPalette() << true;
+        QTest::addColumn<double>("highlightNeeds");
+        QTest::newRow("light") << QApplication::palette() << false << 3.99;
+        QTest::newRow("dark") << darkPalette() << false << 4.5;
+        QTest::newRow("dark-fields") << darkFieldsPalette() << false << 4.5;
+        QTest::newRow("breeze-dark") << breezeDarkPalette() << false << 4.5;
+        QTest::newRow("grey-fields") << greyFieldsPalette() << false << 3.99;
+        QTest::newRow("to-dark") << darkPalette() << true << 4.5;
+        QTest::newRow("to-dark-fields") << darkFieldsPalette() << true << 4.5;
     }
     void everyTextReadsOnEveryTheme()
     {
         QFETCH(QPalette, palette);
         QFETCH(bool, changedWhileRunning);
+        QFETCH(double, highlightNeeds);
         if (!changedWhileRunning)
             QApplication::setPalette(palette);
         QVERIFY(showWindow());
@@ -179,9 +200,9 @@ private slots:
             {"LoadBtn", inWindow(form->LoadBtn, inner(form->LoadBtn, 4)), 4.5},
             {"SaveBtn", inWindow(form->SaveBtn, inner(form->SaveBtn, 4)), 4.5},
             {"FillWordEdt", inWindow(form->FillWordEdt, inner(form->FillWordEdt, 3)), 4.5},
-            {"StaticText1", inWindow(form->StaticText1, form->StaticText1->rect()), 3},
+            {"StaticText1", inWindow(form->StaticText1, form->StaticText1->rect()), 4.5},
             {"grid-plain", inWindow(grid()->viewport(), toQRect(grid()->CellRect(0, 1))), 4.5},
-            {"grid-highlight", inWindow(grid()->viewport(), toQRect(grid()->CellRect(0, 0))), 3, reddish},
+            {"grid-highlight", inWindow(grid()->viewport(), toQRect(grid()->CellRect(0, 0))), highlightNeeds, reddish},
             // Left of the caret at the text's end: the caret is not text.
             {"grid-editor",
              inWindow(grid()->InplaceEditor(),
@@ -204,8 +225,9 @@ private slots:
                         return true;
             return false;
         };
-        QVERIFY(hasInk(texts[10].area, [](QColor c) { return c.red() == 255 && c.green() < 140 && c.blue() < 140; }));
-        QVERIFY(hasInk(texts[8].area, [](QColor c) { return c.blue() == 255 && c.red() < 200 && c.green() < 200; }));
+        // Its hue kept: lightened or darkened, the other two channels alike.
+        QVERIFY(hasInk(texts[10].area, [](QColor c) { return c.hsvHue() == 0 && c.green() == c.blue() && c.hsvSaturation() > 100; }));
+        QVERIFY(hasInk(texts[8].area, [](QColor c) { return c.hsvHue() == 240 && c.red() == c.green() && c.hsvSaturation() > 60; }));
     }
 
     // Under the default light palette the layout's own colours show as they
