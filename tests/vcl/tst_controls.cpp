@@ -139,10 +139,14 @@ private slots:
         QTest::keyClicks(edit, "xa");
         QTest::keyClick(edit, Qt::Key_Return);
         QTest::keyClick(edit, Qt::Key_Enter);
-        QKeyEvent eacute(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(0xE9)));
-        QApplication::sendEvent(edit, &eacute);   // a Latin-1 character arrives as its byte
-        QCOMPARE(QByteArray::fromStdString(seen), QByteArray("xa\r\r\xE9"));
-        QCOMPARE(QByteArray::fromStdString(edit->Text()), QByteArray("xb\xE9"));
+        // A character beyond ASCII is more than one byte: it goes to the box
+        // whole, past the handler.
+        for (const QString &typed : {QStringLiteral("\u00E9"), QStringLiteral("\u65E5"), QStringLiteral("\U0001F600")}) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+            QApplication::sendEvent(edit, &key);
+        }
+        QCOMPARE(QByteArray::fromStdString(seen), QByteArray("xa\r\r"));
+        QCOMPARE(QByteArray::fromStdString(edit->Text()), QByteArray("xb\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80"));
         QVERIFY(edit->hasFocus());
     }
 
