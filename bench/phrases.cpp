@@ -85,6 +85,16 @@ public:
             out += ' ';
         }
         out.resize(bytes);
+        // A UTF-8 character cut short at the end becomes spaces.
+        size_t lead = out.size();
+        while (lead > 0 && (static_cast<unsigned char>(out[lead - 1]) & 0xC0) == 0x80)
+            --lead;
+        if (lead > 0 && static_cast<unsigned char>(out[lead - 1]) >= 0xC0 && script == Script::Cyrillic) {
+            const unsigned char c = static_cast<unsigned char>(out[lead - 1]);
+            const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            if (out.size() - (lead - 1) < need)
+                std::fill(out.begin() + std::ptrdiff_t(lead - 1), out.end(), ' ');
+        }
     }
 
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); }
