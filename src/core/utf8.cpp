@@ -1,23 +1,7 @@
 #include "core/utf8.h"
 
-#include <cstdint>
-#include <cstring>
 
 namespace quorvel {
-
-namespace {
-
-constexpr uint64_t highBits = 0x8080808080808080ull;
-
-// Whether the eight bytes at p are all ASCII.
-bool asciiWord(const char *p)
-{
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return (w & highBits) == 0;
-}
-
-} // namespace
 
 size_t utf8Length(std::string_view s)
 {
@@ -34,7 +18,7 @@ bool isValidUtf8(std::string_view s)
     size_t i = 0;
     while (i < n) {
         // Phrase lists are mostly ASCII: eight bytes at a time through it.
-        if (i + 8 <= n && asciiWord(s.data() + i)) {
+        if (i + 8 <= n && isAsciiWord(s.data() + i)) {
             i += 8;
             continue;
         }

@@ -3,12 +3,23 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace quorvel {
 
 // A byte that goes on a character begun before it (10xxxxxx).
 constexpr bool isUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Whether the eight bytes at p are all ASCII: text is walked a word at a
+// time through its ASCII runs.
+inline bool isAsciiWord(const char *p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return (w & 0x8080808080808080ull) == 0;
+}
 
 // The first character boundary at or after byte i (s.size() at most), and
 // the last one at or before it: what a cut or a measure may end on.

@@ -37,14 +37,6 @@ constexpr LanguageCodePage languages[] = {
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-uint32_t packed(const char *utf8, size_t n)
-{
-    uint32_t v = uint32_t(n) << 24;
-    for (size_t i = 0; i < n; ++i)
-        v |= uint32_t(static_cast<unsigned char>(utf8[i])) << (8 * i);
-    return v;
-}
-
 // The code point of the UTF-8 character at p (at most 3 bytes, as every
 // character of a code page).
 char32_t codePoint(const char *p, size_t n)
@@ -55,14 +47,6 @@ char32_t codePoint(const char *p, size_t n)
     if (n == 2)
         return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
     return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-}
-
-// Whether the eight bytes at p are all ASCII.
-bool asciiWord(const char *p)
-{
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return (w & 0x8080808080808080ull) == 0;
 }
 
 } // namespace
@@ -141,7 +125,9 @@ CodePage::CodePage(int number) : codePage(number), fromBmp(new uint8_t[0x10000](
                 n = 2;
             }
         }
-        toUtf8[size_t(byte)] = packed(utf8, n);
+        Utf8Char &c = toUtf8[size_t(byte)];
+        std::memcpy(c.bytes, utf8, n);
+        c.length = uint8_t(n);
         fromBmp[codePoint(utf8, n)] = uint8_t(byte);
     }
     if (cd != iconv_t(-1))
@@ -154,11 +140,11 @@ std::string CodePage::decode(std::string_view bytes) const
     const size_t n = bytes.size();
     size_t size = 0;
     for (size_t i = 0; i < n;) {
-        if (i + 8 <= n && asciiWord(p + i)) {
+        if (i + 8 <= n && quorvel::isAsciiWord(p + i)) {
             size += 8;
             i += 8;
         } else {
-            size += toUtf8[static_cast<unsigned char>(p[i++])] >> 24;
+            size += toUtf8[static_cast<unsigned char>(p[i++])].length;
         }
     }
     // Each character goes in as four bytes and the next one over its spare
@@ -166,14 +152,14 @@ std::string CodePage::decode(std::string_view bytes) const
     std::string text(size + 3, '\0');
     char *out = text.data();
     for (size_t i = 0; i < n;) {
-        if (i + 8 <= n && asciiWord(p + i)) {
+        if (i + 8 <= n && quorvel::isAsciiWord(p + i)) {
             std::memcpy(out, p + i, 8);
             out += 8;
             i += 8;
         } else {
-            const uint32_t c = toUtf8[static_cast<unsigned char>(p[i++])];
-            std::memcpy(out, &c, 4);   // little-endian: the bytes in order
-            out += c >> 24;
+            const Utf8Char &c = toUtf8[static_cast<unsigned char>(p[i++])];
+            std::memcpy(out, &c, sizeof c);
+            out += c.length;
         }
     }
     text.resize(size);
@@ -187,7 +173,7 @@ std::optional<std::string> CodePage::encode(std::string_view text) const
     std::string bytes(n, '\0');
     char *out = bytes.data();
     for (size_t i = 0; i < n;) {
-        if (i + 8 <= n && asciiWord(p + i)) {
+        if (i + 8 <= n && quorvel::isAsciiWord(p + i)) {
             std::memcpy(out, p + i, 8);
             out += 8;
             i += 8;

@@ -50,10 +50,15 @@ public:
 
     explicit CodePage(int number);
 
+    // A byte's character: up to three bytes of UTF-8, copied as four.
+    struct Utf8Char {
+        char bytes[3];
+        uint8_t length;
+    };
+
 private:
     int codePage;
-    // Each byte's UTF-8, up to three bytes, and its length in the top byte.
-    std::array<uint32_t, 256> toUtf8{};
+    std::array<Utf8Char, 256> toUtf8{};
     // The byte of each character of the Basic Multilingual Plane, 0 for none
     // (U+0000 alone is byte 0); a code page has no character beyond it.
     std::unique_ptr<uint8_t[]> fromBmp;
