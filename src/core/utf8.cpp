@@ -17,8 +17,13 @@ bool isValidUtf8(std::string_view s)
     const size_t n = s.size();
     size_t i = 0;
     while (i < n) {
-        // Phrase lists are mostly ASCII: eight bytes at a time through it.
-        if (i + 8 <= n && isAsciiWord(s.data() + i)) {
+        // Phrase lists are mostly ASCII: 32 bytes at a time through it, then 8.
+        if (n - i >= 32 && isAsciiWord(s.data() + i) && isAsciiWord(s.data() + i + 8) &&
+            isAsciiWord(s.data() + i + 16) && isAsciiWord(s.data() + i + 24)) {
+            i += 32;
+            continue;
+        }
+        if (n - i >= 8 && isAsciiWord(s.data() + i)) {
             i += 8;
             continue;
         }
