@@ -245,6 +245,7 @@ TMemo::TMemo(QWidget *parent) : QsciScintilla(parent)
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
 
+    // The layer's text is UTF-8.
     SendScintilla(SCI_SETCODEPAGE, long(SC_CP_UTF8));
     SendScintilla(SCI_SETLEXER, long(SCLEX_NULL));
     SendScintilla(SCI_SETEOLMODE, long(SC_EOL_CRLF));
