@@ -1,6 +1,5 @@
 #include "core/utf8.h"
 
-
 namespace quorvel {
 
 size_t utf8Length(std::string_view s)
@@ -17,26 +16,26 @@ bool isValidUtf8(std::string_view s)
     const size_t n = s.size();
     size_t i = 0;
     while (i < n) {
-        // Phrase lists are mostly ASCII: 32 bytes at a time through it, then 8.
-        if (n - i >= 32 && isAsciiWord(s.data() + i) && isAsciiWord(s.data() + i + 8) &&
-            isAsciiWord(s.data() + i + 16) && isAsciiWord(s.data() + i + 24)) {
-            i += 32;
-            continue;
-        }
-        if (n - i >= 8 && isAsciiWord(s.data() + i)) {
-            i += 8;
-            continue;
-        }
         const unsigned c = p[i];
         if (c < 0x80) {
-            ++i;
+            // Phrase lists are mostly ASCII: 32 bytes at a time through it.
+            if (n - i >= 32 && isAsciiWord(s.data() + i) && isAsciiWord(s.data() + i + 8) &&
+                isAsciiWord(s.data() + i + 16) && isAsciiWord(s.data() + i + 24))
+                i += 32;
+            else
+                ++i;
+            continue;
+        }
+        // Two bytes (Latin, Greek, Cyrillic, Hebrew, Arabic letters) first.
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (n - i < 2 || !isUtf8Continuation(char(p[i + 1])))
+                return false;
+            i += 2;
             continue;
         }
         size_t len;
         unsigned lo = 0x80, hi = 0xBF;   // the range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
+        if (c >= 0xE0 && c <= 0xEF) {
             len = 3;
             if (c == 0xE0)
                 lo = 0xA0;               // overlong below U+0800
