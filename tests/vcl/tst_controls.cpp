@@ -51,7 +51,8 @@ private slots:
         QTest::newRow("paren-below-stop") << QByteArray("(x)") << QByteArray("(x)");
         QTest::newRow("slash-above-stop") << QByteArray("a/") << QByteArray("a/.");
         QTest::newRow("quote-below-stop") << QByteArray("file \"x\"") << QByteArray("file \"x\"");
-        QTest::newRow("high-byte") << QByteArray("caf\xE9") << QByteArray("caf\xE9.");
+        QTest::newRow("accent-last") << QByteArray("caf\xC3\xA9") << QByteArray("caf\xC3\xA9.");
+        QTest::newRow("cjk-last") << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC") << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC.");
     }
     void fullStopRule()
     {
