@@ -122,6 +122,27 @@ private slots:
         QCOMPARE(clicks, 2);
     }
 
+    // Text crosses to Qt and back whole, in any script.
+    void editTextInEveryScript_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("accents") << QByteArray("caf\xC3\xA9 \xE2\x82\xAC") << QStringLiteral("caf\u00E9 \u20AC");
+        QTest::newRow("cjk-emoji") << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80") << QStringLiteral("\u65E5\u672C \U0001F600");
+        // Not taken for a byte-order mark and dropped.
+        QTest::newRow("feff-first") << QByteArray("\xEF\xBB\xBFx") << QStringLiteral("\uFEFFx");
+    }
+    void editTextInEveryScript()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QWidget window;
+        auto *edit = new TEdit(&window);
+        edit->SetText(bytes.toStdString());
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(QByteArray::fromStdString(edit->Text()), bytes);
+    }
+
     void editKeyPress()
     {
         QWidget window;

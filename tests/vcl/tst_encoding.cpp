@@ -115,8 +115,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QString, text);
         const CodePage &page = CodePage::windows(codePage);
-        const std::string decoded = page.decode(view(file));
-        QCOMPARE(QString::fromUtf8(decoded.data(), qsizetype(decoded.size())), text);
+        QCOMPARE(bytes(page.decode(view(file))), text.toUtf8());
         const std::optional<std::string> back = page.encode(view(text.toUtf8()));
         QVERIFY(back);
         QCOMPARE(bytes(*back), file);
@@ -168,7 +167,8 @@ private slots:
         const DecodedText decoded = decodeText(view(file), file.contains("na") ? 1251 : 1252);
         QCOMPARE(decoded.encoding.codePage, codePage);
         QCOMPARE(decoded.encoding.byteOrderMark, byteOrderMark);
-        QCOMPARE(QString::fromUtf8(bytes(decoded.text())), text);
+        // As bytes: a QString made from them would hide a byte-order mark.
+        QCOMPARE(bytes(decoded.text()), text.toUtf8());
     }
 
     void writtenInItsEncoding_data()
