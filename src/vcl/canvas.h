@@ -30,8 +30,8 @@ struct TRect {
 
 inline QRect toQRect(const TRect &r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
 
-// Name, height, style and colour. Every control shows 8-bit text in one code
-// page, so there is no character set to keep.
+// Name, height, style and colour. Text is UTF-8 and Qt's font fallback
+// finds glyphs for every script, so there is no character set to keep.
 class TFont {
 public:
     TFont(); // the default font, in clWindowText

@@ -22,13 +22,11 @@ namespace vcl {
 
 namespace {
 
+// A key that types text (in any script), not a control character.
 bool isTypedCharacter(const QKeyEvent *e)
 {
     const QString t = e->text();
-    if (t.size() != 1)
-        return false;
-    const char16_t ch = t.at(0).unicode();
-    return ch >= 0x20 && ch != 0x7F && ch <= 0xFF;
+    return !t.isEmpty() && t.at(0).category() != QChar::Other_Control;
 }
 
 [[noreturn]] void indexError() { throw Exception("Grid index out of range"); }
@@ -453,12 +451,6 @@ void TStringGrid::editorTextEdited()
     if (!editorOpen)
         return;
     const std::string text = fromQt(editor->text());
-    // Pasted characters beyond 8 bits were stored as '?': show what is kept.
-    if (toQt(text) != editor->text()) {
-        const int pos = editor->cursorPosition();
-        editor->setText(toQt(text));
-        editor->setCursorPosition(pos);
-    }
     cells[size_t(col) * size_t(RowCount()) + size_t(row)] = text;
     accessibleCellChanged(this, col, row);
     // A copy: the handler may change the cell again.

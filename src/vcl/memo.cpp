@@ -15,6 +15,7 @@
 
 #include "vcl/codepage.h"
 #include "vcl/colors.h"
+#include "vcl/exception.h"
 #include "vcl/memoaccessible.h"
 #include "vcl/textfile.h"
 
@@ -213,15 +214,23 @@ void TMemoLines::SetText(std::string_view text) { memo->replaceText(text.data(),
 void TMemoLines::LoadFromFile(const std::string &fileName)
 {
     BusyCursor busy;
-    const FileText text = readTextFile(fileName, memo->capacity);
+    const FileText file = readTextFile(fileName, memo->capacity);
+    const DecodedText decoded = decodeText(file.view(), userCodePage());
+    const std::string_view text = decoded.text();
+    if (text.size() > memo->capacity)
+        throw EOutOfResources("Text exceeds memo capacity");
     memo->replaceText(text.data(), text.size());
+    encoding = decoded.encoding;
 }
 
-void TMemoLines::SaveToFile(const std::string &fileName) const
+void TMemoLines::SaveToFile(const std::string &fileName)
 {
     BusyCursor busy;
-    // The memo's own bytes, straight from its buffer.
-    writeTextFile(fileName, memo->bytes());
+    // A UTF-8 list goes out as the memo's own bytes, straight from its buffer.
+    const EncodedText encoded = encodeText(memo->bytes(), encoding);
+    const auto parts = encoded.parts();
+    writeTextFile(fileName, TextParts(parts));
+    encoding = encoded.encoding;
 }
 
 // ---------------------------------------------------------------------------
@@ -236,8 +245,8 @@ TMemo::TMemo(QWidget *parent) : QsciScintilla(parent)
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
 
-    // Code page 0: one byte is one character, stored as it is.
-    SendScintilla(SCI_SETCODEPAGE, 0L);
+    // The layer's text is UTF-8.
+    SendScintilla(SCI_SETCODEPAGE, long(SC_CP_UTF8));
     SendScintilla(SCI_SETLEXER, long(SCLEX_NULL));
     SendScintilla(SCI_SETEOLMODE, long(SC_EOL_CRLF));
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1L);

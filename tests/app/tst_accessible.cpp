@@ -158,7 +158,7 @@ private slots:
         QVERIFY(!table()->cellAt(0, 2));
         QVERIFY(!iface->child(10));
 
-        fillGrid({"Blue ice", "", "Caf\xe9 cr\xe8me", "Yes! ", "x", "Ice cream", "a", "b", "c", "last"});
+        fillGrid({"Blue ice", "", "Caf\xC3\xA9 cr\xC3\xA8me", "Yes! ", "x", "Ice cream", "a", "b", "c", "last"});
         for (int c = 0; c < 2; ++c) {
             for (int r = 0; r < 5; ++r) {
                 QAccessibleInterface *cell = table()->cellAt(r, c);
@@ -244,8 +244,10 @@ private slots:
                                         << QStringLiteral("Highlighted: \"Blueberry\"");
         QTest::newRow("phrase") << QByteArray("Yes! no!, yes!, no? no! ") << QByteArray("no!, yes")
                                 << QStringLiteral("Highlighted: \"no!, yes\"");
-        QTest::newRow("latin1") << QByteArray("cr\xe8me br\xfbl\xe9" "e") << QByteArray("br\xfbl\xe9" "e")
-                                << QString::fromUtf8("Highlighted: \"br\u00fbl\u00e9e\"");
+        QTest::newRow("accents") << QByteArray("cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e") << QByteArray("br\xC3\xBBl\xC3\xA9" "e")
+                                 << QString::fromUtf8("Highlighted: \"br\u00fbl\u00e9e\"");
+        QTest::newRow("cjk") << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88") << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E")
+                             << QString::fromUtf8("Highlighted: \"\u65e5\u672c\u8a9e\"");
         QTest::newRow("inside-a-word") << QByteArray("Icecream") << QByteArray("ice") << QString();
         QTest::newRow("only-first-counts") << QByteArray("blueberrypie blueberry") << QByteArray("blueberry")
                                            << QString();

@@ -271,7 +271,8 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("plain") << QByteArray("Whipped cream?");
         QTest::newRow("capitals") << QByteArray("ICE CREAM");
-        QTest::newRow("accents-above") << QByteArray("\xC9t\xE9 cr\xE8me");
+        QTest::newRow("accents-above") << QByteArray("\xC3\x89t\xC3\xA9 cr\xC3\xA8me");
+        QTest::newRow("cjk") << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88");
     }
     void editorTextStartsWhereThePainterWroteIt()
     {

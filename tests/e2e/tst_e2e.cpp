@@ -462,6 +462,11 @@ private slots:
         // Typed as it is named: no ".txt" is added to an existing file's name.
         QTest::newRow("name-without-extension") << QStringLiteral("phrases") << QByteArray("Blue ice\r\n")
                                                 << QStringLiteral("[Blue] ice") << QStringLiteral("Blue");
+        // A list from a Linux editor and one from a Western Windows machine.
+        QTest::newRow("utf-8") << QStringLiteral("utf8.txt") << QByteArray("caf\xC3\xA9 cr\xC3\xA8me\r\n")
+                               << QStringLiteral("[caf\u00E9] cr\u00E8me") << QStringLiteral("caf\u00E9");
+        QTest::newRow("windows-1252") << QStringLiteral("ansi.txt") << QByteArray("\x80uro \x93price\x94\r\n")
+                                      << QStringLiteral("[\u20ACuro] \u201Cprice\u201D") << QStringLiteral("\u20ACuro");
     }
 
     void loadTakesFirstWordOfTopLeftCell()

@@ -100,7 +100,7 @@ private slots:
     void copyPasteAndUndoOnALongLineKeepItsBytes();
 
     void enterInsertsCrLfAndTabMovesFocus();
-    void typedAndPastedLatin1IsStoredAsBytes();
+    void typedAndPastedTextIsStoredAsUtf8();
     void everyByteTakesRoom();
     void showsTheGivenFontAndColours();
     void scrollBarsAreShownAlwaysOrNever_data();
@@ -543,19 +543,19 @@ void Memo::enterInsertsCrLfAndTabMovesFocus()
     QCOMPARE(memo->Lines()->Text(), std::string("ab\r\nc\r\n"));
 }
 
-void Memo::typedAndPastedLatin1IsStoredAsBytes()
+void Memo::typedAndPastedTextIsStoredAsUtf8()
 {
     // As a keyboard sends them: the key's code and the character it types.
-    for (const QChar c : QString::fromLatin1("\xe9\xff\xa0")) {
+    for (const QChar c : QStringLiteral("\u00e9\u20ac\u65e5")) {
         QTest::sendKeyEvent(QTest::Press, memo, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, memo, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
     }
-    QCOMPARE(memo->Lines()->Text(), std::string("\xe9\xff\xa0"));
+    QCOMPARE(memo->Lines()->Text(), std::string("\xC3\xA9\xE2\x82\xAC\xE6\x97\xA5"));
 
-    // Pasted text: Latin-1 bytes, line breaks as the box's own.
-    QGuiApplication::clipboard()->setText(QString::fromLatin1("\xfc\n\xdf\r"));
+    // Pasted text: UTF-8, line breaks as the box's own.
+    QGuiApplication::clipboard()->setText(QStringLiteral("\u00fc\n\U0001F600\r"));
     memo->paste();
-    QCOMPARE(memo->Lines()->Text(), std::string("\xe9\xff\xa0\xfc\r\n\xdf\r\n"));
+    QCOMPARE(memo->Lines()->Text(), std::string("\xC3\xA9\xE2\x82\xAC\xE6\x97\xA5\xC3\xBC\r\n\xF0\x9F\x98\x80\r\n"));
 }
 
 void Memo::everyByteTakesRoom()
