@@ -516,10 +516,12 @@ bool Desktop::mapCharacters(const QString &text)
                 uint8_t(perKey), table.data() + first * perKey);
         free(map);
     }
-    xcb_flush(c);
+    // A round trip: the server has applied the change before we hang up
+    // (unread requests of a closed connection are dropped) and before any
+    // key is pressed, so the program reads the new map, which the server
+    // announces at once, before the first key that needs it.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
-    // Time for the program to read the new map.
-    QThread::msleep(1000);
     return done;
 }
 
