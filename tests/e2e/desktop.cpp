@@ -269,6 +269,10 @@ bool Desktop::tool(const QStringList &command, QByteArray *output, int timeoutMs
     env.remove(QStringLiteral("XAUTHORITY"));
     env.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandSocket);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral(".runtime")));
+    // The tools' settings and caches too stay in the session's folder.
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(home.path());
     dieWithParent(p);
