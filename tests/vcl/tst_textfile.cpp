@@ -50,10 +50,9 @@ public:
     }
     ~Unprivileged()
     {
-        if (dropped) {
-            (void)seteuid(0);
-            (void)setegid(0);
-        }
+        // Without root's rights back, every later test would run as nobody.
+        if (dropped && (seteuid(0) != 0 || setegid(0) != 0))
+            qFatal("cannot take root's rights back");
     }
 
 private:
