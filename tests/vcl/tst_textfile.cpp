@@ -24,6 +24,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <csignal>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -92,8 +93,8 @@ private:
 };
 
 // Every file the process writes is cut at `limit` bytes while this lives.
-// The signal the system sends then is left as it is: the unit must not die
-// of it.
+// The signal the system sends then is ignored, as the program's start-up
+// has it.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t limit)
@@ -258,6 +259,7 @@ class TextFile : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -283,6 +285,7 @@ private:
     void make(const QString &setup);
 
     std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QTemporaryDir> state;   // the user's state folder, for recovery copies
     std::string folder;
     std::string oldText;
     int socketFd = -1;
@@ -290,10 +293,20 @@ private:
     const char *skipped = nullptr;   // why make() could not build its row
 };
 
+void TextFile::initTestCase()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
 void TextFile::init()
 {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
+    // Any user a row acts as keeps its recovery copies here.
+    state = std::make_unique<QTemporaryDir>();
+    QVERIFY(state->isValid());
+    QCOMPARE(::chmod(QFile::encodeName(state->path()).constData(), 0777), 0);
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state->path()));
     folder = str(QFile::encodeName(dir->path()));
     // Open to everyone: only the parts a row locks refuse an ordinary user.
     QCOMPARE(::chmod(folder.c_str(), 0777), 0);
@@ -321,6 +334,7 @@ void TextFile::cleanup()
     // Qt cannot remove a name it cannot decode.
     ::unlink(at("caf\xE9.txt").c_str());
     dir.reset();
+    state.reset();
 }
 
 // Builds what a row names, inside the temporary folder only.
@@ -575,7 +589,7 @@ void TextFile::saveTargets_data()
     row("undecodedName") << "notUtf8" << QByteArray("caf\xEF\xBF\xBD.txt") << QByteArray("Invalid or incomplete multibyte or wide character") << none << false << false << 0ull;
 
     // Past the file-size limit: a failed write, the old file whole.
-    const QByteArray writeFails("write");
+    const QByteArray writeFails("Stream write error. File too large");
     row("sizeLimitReplacing") << "regular" << QByteArray("list.txt") << writeFails << none << false << false << 1000ull;
     row("sizeLimitNewFile") << "none" << QByteArray("new.txt") << writeFails << none << false << false << 1000ull;
     row("sizeLimitInPlace") << "hardLink" << QByteArray("list.txt") << writeFails << none << false << false << 1000ull;
@@ -607,10 +621,16 @@ void TextFile::saveTargets()
         message = raised<vcl::Exception>([&] { vcl::writeTextFile(at(name), text); });
     }
     const auto after = snapshot(folder);
+    // A recovery copy of a file written in place goes once the save is over.
+    const std::string stateFolder = str(QFile::encodeName(state->path()));
+    for (const auto &[entry, e] : snapshot(stateFolder))
+        QVERIFY2(S_ISDIR(e.mode), entry.c_str());
+    if (reason.isEmpty())
+        QCOMPARE(QFileInfo::exists(QString::fromStdString(stateFolder + "/quorvel/recovery")), inPlace);
 
     if (!reason.isEmpty()) {
-        const QByteArray expected = reason == "write"
-            ? QByteArray("Stream write error")
+        const QByteArray expected = reason.startsWith("Stream write error")
+            ? reason
             : "Cannot create file \"" + bytes(at(name)) + "\". " + reason;
         QCOMPARE(bytes(message), expected);
         // Nothing on the disk changed: no entry, kind, inode, owner, mode or byte.
@@ -731,7 +751,7 @@ void TextFile::failedReplaceLeavesTheOldFileWhole()
         FileSizeLimit fileLimit{rlim_t(limit)};
         message = raised<vcl::EWriteError>([&] { vcl::writeTextFile(at("list.txt"), text); });
     }
-    QCOMPARE(message, std::string("Stream write error"));
+    QCOMPARE(message, std::string("Stream write error. File too large"));
     QCOMPARE(readRaw(at("list.txt")), oldText);
     QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"list.txt"});
@@ -835,7 +855,7 @@ void TextFile::saveOntoAFullDisk()
         });
     if (!said)
         QSKIP("this system lets no process mount");
-    QCOMPARE(bytes(*said), QByteArray("Stream write error"));
+    QCOMPARE(bytes(*said), QByteArray("Stream write error. No space left on device"));
 }
 
 void TextFile::namesGoBetweenQtAndTheFileSystemUnchanged_data()
