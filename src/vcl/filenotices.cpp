@@ -17,7 +17,7 @@ bool AskReplaceChangedFile(const std::string &fileName)
 {
     const std::string message = "\"" + shown(fileName)
                                 + "\" has been changed by another program since the phrase list was loaded or "
-                                  "saved.\n\nReplace it with the phrase list? Its other changes will be lost.";
+                                  "saved.\n\nReplace it with the phrase list? The other program's changes will be lost.";
     return MessageDlg(message, TMsgDlgType::mtWarning, TMsgDlgButtons(TMsgDlgBtn::mbYes) | TMsgDlgBtn::mbNo, 0,
                       TMsgDlgBtn::mbNo)
            == mrYes;
@@ -28,12 +28,12 @@ void TellOfInterruptedSaves()
     const std::vector<LeftCopy> left = interruptedSaves();
     if (left.empty())
         return;
-    std::string message = left.size() == 1 ? "A save was cut short the last time the program ran, and its file may "
+    std::string message = left.size() == 1 ? "A save was cut short the last time the program ran, so its file may "
                                              "hold only part of the phrase list.\n"
-                                           : "Saves were cut short the last time the program ran, and their files "
+                                           : "Saves were cut short the last time the program ran, so their files "
                                              "may hold only part of the phrase list.\n";
     for (const LeftCopy &l : left)
-        message += "\n\"" + shown(l.file) + "\" held before that save what is kept in:\n\"" + shown(l.copy) + "\"\n";
+        message += "\n\"" + shown(l.file) + "\" as it was before that save is kept in:\n\"" + shown(l.copy) + "\"\n";
     message += "\nNothing has been put back. Open the kept copy to take what you need from it.";
     MessageDlg(message, TMsgDlgType::mtWarning, TMsgDlgBtn::mbOK, 0);
     for (const LeftCopy &l : left)

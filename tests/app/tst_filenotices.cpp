@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(seen.icon, QMessageBox::Warning);
         QCOMPARE(seen.text, "\"" + file
                                 + "\" has been changed by another program since the phrase list was loaded or saved."
-                                  "\n\nReplace it with the phrase list? Its other changes will be lost.");
+                                  "\n\nReplace it with the phrase list? The other program's changes will be lost.");
         QCOMPARE(readFile(file), std::string("one\r\ntwo\r\nthree, from another program\r\n"));
         QVERIFY(form->Modified());
 
@@ -163,8 +163,8 @@ private slots:
         QVERIFY2(reply.ok(), reply.why());
         QCOMPARE(seen.title, QStringLiteral("Warning"));
         QCOMPARE(seen.icon, QMessageBox::Warning);
-        QCOMPARE(seen.text, "A save was cut short the last time the program ran, and its file may hold only part of "
-                            "the phrase list.\n\n\"" + file + "\" held before that save what is kept in:\n\""
+        QCOMPARE(seen.text, "A save was cut short the last time the program ran, so its file may hold only part of "
+                            "the phrase list.\n\n\"" + file + "\" as it was before that save is kept in:\n\""
                                 + copy + "\"\n\nNothing has been put back. Open the kept copy to take what you need "
                                          "from it.");
 
