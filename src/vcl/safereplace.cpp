@@ -80,10 +80,20 @@ struct SafeReplace::State {
                 return errno;
         }
 #endif
+        return underFreshName([&](const char *name) {
+            out = Descriptor(::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+            return out >= 0;
+        });
+    }
+
+    // Whatever make(name) makes under a name not yet taken, which becomes
+    // temp. 0 or the error.
+    template <typename Make>
+    int underFreshName(Make make)
+    {
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string name = freshName();
-            out = Descriptor(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
-            if (out >= 0) {
+            if (make(name.c_str())) {
                 temp = name;
                 return 0;
             }
@@ -107,17 +117,10 @@ struct SafeReplace::State {
     int giveName()
     {
         const std::string self = "/proc/self/fd/" + std::to_string(int(out));
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string name = freshName();
-            if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                temp = name;
-                unnamed = false;
-                return 0;
-            }
-            if (errno != EEXIST)
-                return errno;
-        }
-        return EEXIST;
+        const int error = underFreshName(
+            [&](const char *name) { return ::linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0; });
+        unnamed = error != 0;
+        return error;
     }
 
     // A replacing file takes the old one's owner and group; false where that

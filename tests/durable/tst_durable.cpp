@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "child.h"
+#include "support/forked.h"
 #include "support/raised.h"
 #include "vcl/exception.h"
 #include "vcl/recovery.h"
@@ -373,30 +374,18 @@ void Durable::loadWithoutRoomForTheList()
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     QVERIFY(fd >= 0 && ::ftruncate(fd, off_t(400) << 20) == 0);   // sparse: costs no disk
     ::close(fd);
-    int out[2];
-    QVERIFY(::pipe(out) == 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(out[0]);
-        rlimit limit {};
+    const std::optional<std::string> said = inChild([&] {
         std::string status = readRaw("/proc/self/status");
         const size_t at = status.find("VmSize:");
         const unsigned long kb = at == std::string::npos ? 0 : std::stoul(status.substr(at + 7));
+        rlimit limit {};
         limit.rlim_cur = limit.rlim_max = rlim_t(kb + 200 * 1024) * 1024;
-        std::string said = "no limit";
-        if (kb && ::setrlimit(RLIMIT_AS, &limit) == 0)
-            said = raised<vcl::Exception>([&] { vcl::readTextFile(name, size_t(1) << 30); });
-        (void)!::write(out[1], said.data(), said.size());
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string said;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, size_t(n));
-    ::close(out[0]);
-    ::waitpid(child, nullptr, 0);
-    QCOMPARE(QByteArray::fromStdString(said),
+        if (!kb || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            return std::string("no limit");
+        return raised<vcl::Exception>([&] { vcl::readTextFile(name, size_t(1) << 30); });
+    });
+    QVERIFY(said);
+    QCOMPARE(QByteArray::fromStdString(*said),
              "Cannot open file \"" + QByteArray::fromStdString(name) + "\". Cannot allocate memory");
 }
 

@@ -29,6 +29,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "support/forked.h"
 #include "support/raised.h"
 #include "vcl/exception.h"
 #include "vcl/textfile.h"
@@ -221,27 +222,12 @@ bool root() { return geteuid() == 0; }
 std::optional<std::string> inOwnMounts(const std::function<bool()> &mount, const std::function<std::string()> &report)
 {
     const std::string cannot = "\x01" "cannot mount";
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return std::nullopt;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(out[0]);
-        std::string said = cannot;
+    const auto said = inChild([&] {
         if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 && mount())
-            said = report();
-        (void)!::write(out[1], said.data(), said.size());
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string said;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, size_t(n));
-    ::close(out[0]);
-    if (child > 0)
-        ::waitpid(child, nullptr, 0);
-    if (child < 0 || said == cannot)
+            return report();
+        return cannot;
+    });
+    if (said == cannot)
         return std::nullopt;
     return said;
 }
