@@ -24,6 +24,7 @@
 #include "child.h"
 #include "support/forked.h"
 #include "support/raised.h"
+#include "support/rawfile.h"
 #include "vcl/exception.h"
 #include "vcl/recovery.h"
 #include "vcl/textfile.h"
@@ -31,19 +32,6 @@
 using namespace std::chrono;
 
 namespace {
-
-std::string readRaw(const std::string &path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "<unreadable>";
-    std::string text;
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, size_t(n));
-    ::close(fd);
-    return text;
-}
 
 // Over the file's own bytes, so its inode and links stay.
 void writeRaw(const std::string &path, const std::string &content)

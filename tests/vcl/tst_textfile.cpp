@@ -31,6 +31,7 @@
 
 #include "support/forked.h"
 #include "support/raised.h"
+#include "support/rawfile.h"
 #include "vcl/exception.h"
 #include "vcl/textfile.h"
 
@@ -49,19 +50,6 @@ void writeRaw(const std::string &path, const std::string &content, mode_t mode =
     QCOMPARE(::write(fd, content.data(), content.size()), ssize_t(content.size()));
     ::close(fd);
     QCOMPARE(::chmod(path.c_str(), mode), 0);
-}
-
-std::string readRaw(const std::string &path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return "<unreadable>";
-    std::string text;
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, size_t(n));
-    ::close(fd);
-    return text;
 }
 
 std::string numberedList(size_t atLeast)
