@@ -36,6 +36,11 @@ std::string recoveryFolder() { return stateFolder() + "/recovery"; }
 
 const std::string originSuffix = ".origin", toldSuffix = ".told", partialSuffix = ".partial";
 
+// The copy's name in its record: the file's own, cut short enough for the
+// suffixes. The record's "N.origin" is told from a copy of a file that
+// happens to be called so by the path it holds.
+std::string copyName(const std::string &file) { return placeOf(file).name.substr(0, 200); }
+
 // Makes the folder and those above it, for the user alone.
 int makeFolders(const std::string &path)
 {
@@ -102,7 +107,7 @@ int RecoveryCopy::make(int from, uint64_t bytes, const std::string &file)
     folder = Descriptor(::open(record.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder < 0)
         return errno;
-    name = placeOf(file).name.substr(0, 200);
+    name = copyName(file);
     size = bytes;
 
     origin = Descriptor(::openat(folder, (name + originSuffix).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
@@ -158,43 +163,46 @@ std::vector<LeftCopy> interruptedSaves()
     const std::string all = recoveryFolder();
     for (const std::string &entry : namesIn(all)) {
         const std::string record = all + "/" + entry;
-        std::string origin;
-        bool told = false;
+        bool whole = false;   // the record's own file was found, written in full
         for (const std::string &name : namesIn(record)) {
-            if (endsWith(name, originSuffix))
-                origin = name;
-            told = told || endsWith(name, toldSuffix);
-        }
-        if (told)
-            continue;
-        if (origin.empty()) {
-            removeRecord(record);
-            continue;
-        }
-        const Descriptor fd(::open((record + "/" + origin).c_str(), O_RDONLY | O_CLOEXEC));
-        // A save still running holds its record locked.
-        if (fd < 0 || ::flock(fd, LOCK_SH | LOCK_NB) != 0)
-            continue;
-        const std::string name = origin.substr(0, origin.size() - originSuffix.size());
-        struct stat info {};
-        if (::stat((record + "/" + name).c_str(), &info) != 0) {
-            removeRecord(record);
-            continue;
-        }
-        std::string file;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-            file.append(buffer, size_t(n));
-        if (!file.empty() && file.back() == '\n')
+            const bool told = endsWith(name, toldSuffix);
+            if (!told && !endsWith(name, originSuffix))
+                continue;
+            const Descriptor fd(::open((record + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
+            std::string file;
+            char buffer[4096];
+            for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                file.append(buffer, size_t(n));
+            if (file.empty() || file.back() != '\n')
+                continue;
             file.pop_back();
-        left.push_back({file, record + "/" + name, record});
+            const std::string copy = copyName(file);
+            if (name != copy + (told ? toldSuffix : originSuffix))
+                continue;
+            whole = true;
+            // Told of already; or a save still running, which holds its
+            // record locked.
+            if (told || ::flock(fd, LOCK_SH | LOCK_NB) != 0)
+                break;
+            struct stat info {};
+            if (::stat((record + "/" + copy).c_str(), &info) == 0)
+                left.push_back({file, record + "/" + copy, record});
+            else
+                removeRecord(record);   // cut short before its file was touched
+            break;
+        }
+        // A record without its file is a save cut short before it touched
+        // its file, unless it is one still being made.
+        struct stat made {};
+        if (!whole && ::stat(record.c_str(), &made) == 0 && made.st_mtime < std::time(nullptr) - 60)
+            removeRecord(record);
     }
     return left;
 }
 
 void markTold(const LeftCopy &left)
 {
-    const std::string name = fileio::placeOf(left.copy).name;
+    const std::string name = fileio::copyName(left.file);
     ::rename((left.record + "/" + name + fileio::originSuffix).c_str(),
              (left.record + "/" + name + fileio::toldSuffix).c_str());
 }

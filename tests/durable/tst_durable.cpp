@@ -80,6 +80,7 @@ private slots:
     void saveReachesTheDiskInOrder();
     void failedStepLeavesTheOldFileWhole_data();
     void failedStepLeavesTheOldFileWhole();
+    void crashLeavesACopyToldOfOnce_data();
     void crashLeavesACopyToldOfOnce();
     void saveToTheLongestPath();
     void loadWithoutRoomForTheList();
@@ -304,19 +305,30 @@ void Durable::failedStepLeavesTheOldFileWhole()
 // A crash between the writes in place and the cut: the file holds the new
 // list and the old one's tail, and the copy the whole old list. The next
 // start is told of it once; a save still running is not told of.
+void Durable::crashLeavesACopyToldOfOnce_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("list") << QByteArray("list.txt");
+    // Named as the record beside a copy is.
+    QTest::newRow("named-like-a-record") << QByteArray("notes.origin");
+    QTest::newRow("long-name") << QByteArray(250, 'n');
+}
+
 void Durable::crashLeavesACopyToldOfOnce()
 {
-    const std::string old = list("old", 300000);
-    setUp("hardLink", old);
+    QFETCH(QByteArray, name);
+    const std::string old = list("old", 300000), file = at(name.toStdString());
+    writeRaw(file, old);
+    QCOMPARE(::link(file.c_str(), at("other name.txt").c_str()), 0);
     writeRaw(at("new.txt"), list("new", 100000));
     const durable::Outcome o = durable::runSaver(
-        at("list.txt"), at("new.txt"), childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE_KILL", "truncate"}}));
+        file, at("new.txt"), childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE_KILL", "truncate"}}));
     QVERIFY(o.killed);
-    QVERIFY(readRaw(at("list.txt")) != old);
+    QVERIFY(readRaw(file) != old);
 
     const std::vector<vcl::LeftCopy> left = vcl::interruptedSaves();
     QCOMPARE(left.size(), size_t(1));
-    QCOMPARE(left[0].file, at("list.txt"));
+    QCOMPARE(left[0].file, file);
     QVERIFY(QByteArray::fromStdString(left[0].copy).startsWith(QByteArray::fromStdString(stateFolder + "/quorvel/")));
     QVERIFY(readRaw(left[0].copy) == old);
     vcl::markTold(left[0]);
@@ -324,10 +336,10 @@ void Durable::crashLeavesACopyToldOfOnce()
     QVERIFY(readRaw(left[0].copy) == old);
 
     // Another window's save, stopped (not ended) while it writes in place.
-    setUp("hardLink", old);
+    writeRaw(file, old);
     size_t seenWhileRunning = 99;
     const durable::Outcome stopped =
-        durable::runSaver(at("list.txt"), at("new.txt"),
+        durable::runSaver(file, at("new.txt"),
                           childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE_STOP", "truncate"}}),
                           {[&] { seenWhileRunning = vcl::interruptedSaves().size(); }, {}});
     QCOMPARE(stopped.exitCode, 0);
