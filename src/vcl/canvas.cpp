@@ -8,6 +8,7 @@
 
 #include "vcl/codepage.h"
 #include "vcl/colors.h"
+#include "vcl/devicepixels.h"
 
 #include <algorithm>
 #include <array>
@@ -43,21 +44,14 @@ void TCanvas::Rectangle(const TRect &r)
 {
     if (!painter || r.Right <= r.Left || r.Bottom <= r.Top)
         return;
-    const QRect area = toQRect(r);
-    if (area.width() <= 2 || area.height() <= 2) {
-        // No inside left: the whole rectangle is outline.
-        painter->fillRect(area, pen.Color);
-        return;
-    }
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->fillRect(area, brush.Color);
-    // A 1-pixel pen on a QRect covers its edges inclusively: width() - 1
-    // keeps the outline on the rectangle's own outermost pixels.
-    painter->setPen(QPen(pen.Color, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(area.adjusted(0, 0, -1, -1));
-    painter->restore();
+    // On whole device pixels, as the grid draws its lines: at any scale the
+    // outline is as wide as they are and meets them without a gap.
+    const DevicePixels device(*painter);
+    const QRect area = device.Area(toQRect(r));
+    const int dx = device.x.width, dy = device.y.width;
+    DevicePixels::Fill(*painter, area, pen.Color);
+    // What the outline leaves inside; nothing when it is all outline.
+    DevicePixels::Fill(*painter, area.adjusted(dx, dy, -dx, -dy), brush.Color);
 }
 
 namespace {
@@ -154,7 +148,7 @@ void TCanvas::TextOut(int x, int y, std::string_view text)
     // on a button face). A colour chosen for a light background (the
     // highlight's red) is lightened just enough where the theme's is dark.
     const QColor ink = font.Color().isValid() ? font.Color() : QGuiApplication::palette().color(QPalette::Text);
-    painter->setPen(ReadableOn(ink, brush.Color, f.bold() ? boldTextContrast : textContrast));
+    painter->setPen(ReadableOn(ink, brush.Color, textContrast));
     painter->drawText(QPoint(x, y + fm.ascent()), s);
     painter->restore();
 }

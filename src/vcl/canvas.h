@@ -73,6 +73,8 @@ public:
     TBrush &Brush() { return brush; }
 
     // The pen on the outermost pixels of r, the inside filled with the brush.
+    // On whole device pixels: r's edges meet the 1-pixel lines just outside
+    // it, at any scale factor, and the outline is as wide as those lines.
     void Rectangle(const TRect &r);
     // The top of the character cell (internal leading included) at y, over an
     // opaque box in the brush colour. Clipped only by the paint in progress.

@@ -191,6 +191,7 @@ TPanel::TPanel(QWidget *parent) : QFrame(parent)
     setLineWidth(1);
     setFocusPolicy(Qt::NoFocus);
     ShowButtonFace(this);
+    installControlsAccessible();
 }
 
 TStaticText::TStaticText(QWidget *parent, const std::string &caption) : QLabel(toQt(caption), parent)
@@ -205,7 +206,6 @@ void TStaticText::SetFont(const QFont &font, const QColor &color)
 {
     setFont(font);
     colour = color;
-    contrast = font.bold() ? boldTextContrast : textContrast;
     applyColour();
 }
 
@@ -214,7 +214,7 @@ void TStaticText::applyColour()
     if (!colour.isValid())
         return;
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, ReadableOn(colour, p.color(backgroundRole()), contrast));
+    p.setColor(QPalette::WindowText, ReadableOn(colour, p.color(backgroundRole()), textContrast));
     setPalette(p); // no new change when it is the same
 }
 

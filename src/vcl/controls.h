@@ -112,7 +112,6 @@ protected:
 private:
     void applyColour();
     QColor colour;
-    double contrast = 4.5;
 };
 
 } // namespace vcl

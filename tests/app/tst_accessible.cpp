@@ -10,8 +10,6 @@
 #include <QtTest>
 #include <QtTest/qtestaccessible.h>
 
-#include <memory>
-
 #include "U_Quorvel.h"
 #include "support/modal.h"
 #include "support/vclmain.h"
@@ -89,12 +87,9 @@ private:
 
 } // namespace
 
-class Accessible : public QObject {
+class Accessible : public window::Fixture {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form;
-
-    TStringGrid *grid() const { return form->Grid1; }
     QAccessibleInterface *gridInterface() const { return QAccessible::queryAccessibleInterface(grid()); }
     QAccessibleTableInterface *table() const
     {
@@ -102,10 +97,6 @@ class Accessible : public QObject {
         return iface ? iface->tableInterface() : nullptr;
     }
     QAccessibleInterface *cell(int c, int r) const { return table()->cellAt(r, c); }
-
-    void fillGrid(const std::vector<std::string> &cells) { window::fillGrid(*form, cells); }
-    void applyWord(const std::string &word) { window::applyWord(*form, word); }
-    bool showsRed(int c, int r) const { return !window::redIn(*form, c, r).empty(); }
 
     QWidget *control(const QByteArray &name) const
     {
@@ -147,18 +138,10 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
     }
 
-    void init()
-    {
-        form = std::make_unique<TForm1>();
-        form->DoCreate();
-        form->show();
-        // An X server without a window manager activates only on request.
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    }
+    void init() { QVERIFY(showWindow()); }
     void cleanup()
     {
-        form.reset();
+        closeWindow();
         QTestAccessibility::clearEvents();
     }
 
@@ -290,17 +273,9 @@ private slots:
         fillGrid({"Blue ice"});
         applyWord("blue");
         grid()->OnCellDescription = [](int, int) -> std::string { throw Exception("no description"); };
-        QStringList boxes;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
-            if (QWidget *w = QApplication::activeModalWidget()) {
-                boxes << modal::describe(w);
-                modal::dismissAll();
-            }
-        });
-        closer.start(10);
+        modal::NoBox watch;
         QCOMPARE(describe(cell(0, 0)), QString());
-        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QStringLiteral("; "))));
+        QVERIFY2(watch.seen.isEmpty(), qPrintable(watch.seen));
     }
 
     void descriptionFollowsTheWordAndTheText()
@@ -376,6 +351,19 @@ private slots:
         QCOMPARE(atspi.roleName(form.get()), QStringLiteral("frame"));
         QCOMPARE(atspi.name(form.get()), QStringLiteral("Highlight specified word in a grid cell"));
         QCOMPARE(atspi.name(form->Memo1), QStringLiteral("Note"));
+    }
+
+    // The panel under the controls groups them; it is no second frame.
+    void panelIsAGroupingNotAFrame()
+    {
+        QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(form->Panel1);
+        QCOMPARE(panel->role(), QAccessible::Grouping);
+        QCOMPARE(panel->childCount(), 9);
+        if (!QAccessible::isActive())
+            return;
+        AtSpi atspi;
+        QVERIFY(atspi.ok());
+        QCOMPARE(atspi.roleName(form->Panel1), QStringLiteral("panel"));
     }
 
     // The credit line is a link whose one action opens its page, as a click does.

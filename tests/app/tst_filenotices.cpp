@@ -5,39 +5,24 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fstream>
 #include <memory>
 
 #include <unistd.h>
 
 #include "U_Quorvel.h"
 #include "durable/child.h"
+#include "support/files.h"
 #include "support/modal.h"
 #include "support/vclmain.h"
+#include "support/window.h"
 #include "vcl/filenotices.h"
 #include "vcl/recovery.h"
 
 using namespace vcl;
 
-namespace {
-
-std::string readFile(const QString &path)
-{
-    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const QString &path, const std::string &bytes)
-{
-    std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary) << bytes;
-}
-
-} // namespace
-
-class FileNotices : public QObject {
+class FileNotices : public window::Fixture {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form;
     QTemporaryDir dir, state;
 
     QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
@@ -60,18 +45,8 @@ private slots:
         QVERIFY(dir.isValid() && state.isValid());
         qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     }
-    void init()
-    {
-        form = std::make_unique<TForm1>();
-        form->DoCreate();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    }
-    void cleanup()
-    {
-        modal::dismissAll();
-        form.reset();
-    }
+    void init() { QVERIFY(showWindow()); }
+    void cleanup() { closeWindow(); }
 
     // Saving onto the loaded file after another program rewrote it: the
     // question, whose default keeps that program's file and the edits

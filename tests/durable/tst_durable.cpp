@@ -22,9 +22,9 @@
 #include <unistd.h>
 
 #include "child.h"
+#include "support/files.h"
 #include "support/forked.h"
 #include "support/raised.h"
-#include "support/rawfile.h"
 #include "vcl/exception.h"
 #include "vcl/recovery.h"
 #include "vcl/textfile.h"
@@ -32,15 +32,6 @@
 using namespace std::chrono;
 
 namespace {
-
-// Over the file's own bytes, so its inode and links stay.
-void writeRaw(const std::string &path, const std::string &content)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    QVERIFY2(fd >= 0, path.c_str());
-    QCOMPARE(::write(fd, content.data(), content.size()), ssize_t(content.size()));
-    ::close(fd);
-}
 
 // A list of about `size` bytes whose lines all name `which`.
 std::string list(const std::string &which, size_t size)
@@ -127,7 +118,7 @@ void Durable::setUp(const QString &setup, const std::string &old)
     ::unlink(at("other name.txt").c_str());
     if (setup == "none")
         return;
-    writeRaw(at("list.txt"), old);
+    writeFile(at("list.txt"), old);
     if (setup == "hardLink")
         QCOMPARE(::link(at("list.txt").c_str(), at("other name.txt").c_str()), 0);
 }
@@ -151,7 +142,7 @@ void Durable::killedSaveLeavesOneWholeVersion()
     // Shorter and longer than the old list: a cut that was not made shows.
     const std::string newer[] = {list("new", 6 << 20), list("newer", 10 << 20)};
     for (int i = 0; i < 2; ++i)
-        writeRaw(at("new" + std::to_string(i) + ".txt"), newer[i]);
+        writeFile(at("new" + std::to_string(i) + ".txt"), newer[i]);
     const std::string target = at("list.txt");
     const QStringList others = setup == "hardLink" ? QStringList{"list.txt", "new0.txt", "new1.txt", "other name.txt"}
                                                    : QStringList{"list.txt", "new0.txt", "new1.txt"};
@@ -164,18 +155,18 @@ void Durable::killedSaveLeavesOneWholeVersion()
         target, at("new1.txt"),
         childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE", trace}, {"QUORVEL_TRACE_CLOCK", "1"}}));
     QCOMPARE(whole.exitCode, 0);
-    QVERIFY(readRaw(target) == newer[1]);
+    QVERIFY(readFile(target) == newer[1]);
     const long took = long(whole.saving.count());
     // From the start of the writes in place to the cut.
     long copied = -1, cut = -1;
-    for (const QString &line : QString::fromStdString(readRaw(trace)).split('\n', Qt::SkipEmptyParts)) {
+    for (const QString &line : QString::fromStdString(readFile(trace)).split('\n', Qt::SkipEmptyParts)) {
         if (line.startsWith("rewind"))
             copied = line.section(' ', 1).toLong();
         if (line.startsWith("truncate"))
             cut = line.section(' ', 1).toLong();
     }
     const long writes = cut - copied;
-    QVERIFY2(setup != "hardLink" || (copied >= 0 && writes > 0), qPrintable(QString::fromStdString(readRaw(trace))));
+    QVERIFY2(setup != "hardLink" || (copied >= 0 && writes > 0), qPrintable(QString::fromStdString(readFile(trace))));
     std::remove(trace.c_str());
 
     std::mt19937 random(20261224);
@@ -206,19 +197,19 @@ void Durable::killedSaveLeavesOneWholeVersion()
         // file of the save's own stays.
         QStringList now = entries(folder);
         for (const QString &name : now.filter(QRegularExpression("^\\.quorvel-[0-9a-f]{6}$"))) {
-            QVERIFY2(readRaw(at(name.toStdString())) == newer[which], where + ": a part of the list is left behind");
+            QVERIFY2(readFile(at(name.toStdString())) == newer[which], where + ": a part of the list is left behind");
             ::unlink(at(name.toStdString()).c_str());
             now.removeOne(name);
         }
         QVERIFY2(now == others, where + ": " + now.join(", ").toUtf8());
-        const std::string text = readRaw(target);
+        const std::string text = readFile(target);
         if (text == old || text == newer[which])
             continue;
         ++cutShort;
         const std::vector<vcl::LeftCopy> left = vcl::interruptedSaves();
         QVERIFY2(left.size() == 1, where + ": the file is cut off, and no recovery copy is left");
         QCOMPARE(left[0].file, target);
-        QVERIFY2(readRaw(left[0].copy) == old, where + ": the recovery copy is not the old list");
+        QVERIFY2(readFile(left[0].copy) == old, where + ": the recovery copy is not the old list");
     }
     // The kills did land inside writes in place, where the copy is needed.
     if (setup == "hardLink")
@@ -246,15 +237,15 @@ void Durable::saveReachesTheDiskInOrder()
     QFETCH(QString, steps);
     setUp(setup, list("old", 100000));
     const std::string text = list("new", 3 << 20);
-    writeRaw(at("new.txt"), text);
+    writeFile(at("new.txt"), text);
     if (!hasUnnamedFiles(folder))
         steps.remove(QStringLiteral("link "));
     const std::string trace = stateFolder + "/trace";
     const durable::Outcome o =
         durable::runSaver(at("list.txt"), at("new.txt"), childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE", trace}}));
     QCOMPARE(o.exitCode, 0);
-    QVERIFY(readRaw(at("list.txt")) == text);
-    QCOMPARE(QString::fromStdString(readRaw(trace)).split('\n', Qt::SkipEmptyParts).join(' '), steps);
+    QVERIFY(readFile(at("list.txt")) == text);
+    QCOMPARE(QString::fromStdString(readFile(trace)).split('\n', Qt::SkipEmptyParts).join(' '), steps);
 }
 
 void Durable::failedStepLeavesTheOldFileWhole_data()
@@ -285,7 +276,7 @@ void Durable::failedStepLeavesTheOldFileWhole()
     const std::string old = list("old", 3 << 20);
     const std::string text = list("new", 2 << 20);
     setUp(setup, old);
-    writeRaw(at("new.txt"), text);
+    writeFile(at("new.txt"), text);
     const QStringList before = entries(folder);
     const durable::Outcome o = durable::runSaver(
         at("list.txt"), at("new.txt"), childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE_FAIL", failing.toStdString()}}));
@@ -297,7 +288,7 @@ void Durable::failedStepLeavesTheOldFileWhole()
         return;
     }
     QCOMPARE(after, before);
-    QVERIFY(readRaw(at("list.txt")) == (oldKept ? old : text));
+    QVERIFY(readFile(at("list.txt")) == (oldKept ? old : text));
     // Nothing left to tell of: the old bytes are back.
     QVERIFY(vcl::interruptedSaves().empty());
 }
@@ -318,25 +309,25 @@ void Durable::crashLeavesACopyToldOfOnce()
 {
     QFETCH(QByteArray, name);
     const std::string old = list("old", 300000), file = at(name.toStdString());
-    writeRaw(file, old);
+    writeFile(file, old);
     QCOMPARE(::link(file.c_str(), at("other name.txt").c_str()), 0);
-    writeRaw(at("new.txt"), list("new", 100000));
+    writeFile(at("new.txt"), list("new", 100000));
     const durable::Outcome o = durable::runSaver(
         file, at("new.txt"), childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE_KILL", "truncate"}}));
     QVERIFY(o.killed);
-    QVERIFY(readRaw(file) != old);
+    QVERIFY(readFile(file) != old);
 
     const std::vector<vcl::LeftCopy> left = vcl::interruptedSaves();
     QCOMPARE(left.size(), size_t(1));
     QCOMPARE(left[0].file, file);
     QVERIFY(QByteArray::fromStdString(left[0].copy).startsWith(QByteArray::fromStdString(stateFolder + "/quorvel/")));
-    QVERIFY(readRaw(left[0].copy) == old);
+    QVERIFY(readFile(left[0].copy) == old);
     vcl::markTold(left[0]);
     QVERIFY(vcl::interruptedSaves().empty());
-    QVERIFY(readRaw(left[0].copy) == old);
+    QVERIFY(readFile(left[0].copy) == old);
 
     // Another window's save, stopped (not ended) while it writes in place.
-    writeRaw(file, old);
+    writeFile(file, old);
     size_t seenWhileRunning = 99;
     const durable::Outcome stopped =
         durable::runSaver(file, at("new.txt"),
@@ -361,7 +352,7 @@ void Durable::saveToTheLongestPath()
     QCOMPARE(path.size(), size_t(4095));
     for (const std::string &text : {list("first", 1000), list("second", 2000)}) {
         QCOMPARE(raised<vcl::Exception>([&] { vcl::writeTextFile(path, text); }), std::string());
-        QVERIFY(readRaw(path) == text);
+        QVERIFY(readFile(path) == text);
         QCOMPARE(entries(inner).size(), 1);
     }
 }
@@ -375,7 +366,7 @@ void Durable::loadWithoutRoomForTheList()
     QVERIFY(fd >= 0 && ::ftruncate(fd, off_t(400) << 20) == 0);   // sparse: costs no disk
     ::close(fd);
     const std::optional<std::string> said = inChild([&] {
-        std::string status = readRaw("/proc/self/status");
+        std::string status = readFile("/proc/self/status");
         const size_t at = status.find("VmSize:");
         const unsigned long kb = at == std::string::npos ? 0 : std::stoul(status.substr(at + 7));
         rlimit limit {};
@@ -411,7 +402,7 @@ void Durable::changedOnDiskAsksFirst()
     QFETCH(QString, change);
     QFETCH(bool, asks);
     const std::string file = at("list.txt"), loaded = "loaded list\r\n", ours = "our list\r\n";
-    writeRaw(file, loaded);
+    writeFile(file, loaded);
     QStringList asked;
     bool answer = false;
     vcl::SetChangedOnDiskQuestion([&](const std::string &name) {
@@ -424,10 +415,10 @@ void Durable::changedOnDiskAsksFirst()
     if (change == "rewrite" || change == "saveThenRewrite") {
         if (change == "saveThenRewrite")
             vcl::writeTextFile(file, ours);
-        writeRaw(file, theirs);
+        writeFile(file, theirs);
     } else if (change == "replace") {
         theirs = "their list!!\r\n";   // as long as the loaded one
-        writeRaw(at("theirs.tmp"), theirs);
+        writeFile(at("theirs.tmp"), theirs);
         QCOMPARE(::rename(at("theirs.tmp").c_str(), file.c_str()), 0);
     } else if (change == "touch") {
         theirs = loaded;
@@ -444,14 +435,14 @@ void Durable::changedOnDiskAsksFirst()
     QCOMPARE(raised<vcl::EAbort>([&] { vcl::writeTextFile(target, ours); }), asks ? "Operation aborted" : "");
     QCOMPARE(asked, asks ? QStringList{QString::fromStdString(file)} : QStringList{});
     if (!asks) {
-        QVERIFY(readRaw(target) == ours);
+        QVERIFY(readFile(target) == ours);
         return;
     }
-    QVERIFY(readRaw(file) == theirs);
+    QVERIFY(readFile(file) == theirs);
     // Yes: the list replaces it, and is the file's version from then on.
     answer = true;
     vcl::writeTextFile(file, ours);
-    QVERIFY(readRaw(file) == ours);
+    QVERIFY(readFile(file) == ours);
     vcl::writeTextFile(file, ours);
     QCOMPARE(asked.size(), 2);
 }

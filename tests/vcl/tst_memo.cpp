@@ -10,6 +10,9 @@
 
 #include <sys/stat.h>
 
+#include "support/bytes.h"
+#include "support/files.h"
+#include "support/phrases.h"
 #include "support/raised.h"
 #include "vcl/exception.h"
 #include "vcl/memo.h"
@@ -18,39 +21,7 @@ using vcl::TMemo;
 
 namespace {
 
-const std::string defaultList =
-    "Blue ice\r\nIce cream\r\nIcecream\r\nBanana blueberry split\r\nVery ripe banana\r\n"
-    "Whipped cream?\r\nYes! \r\nNo icecream today\r\nToday I'm very blue.\r\n"
-    "Yes! no!, yes!, no? no! \r\nBlueberry icecream\r\nBest pie is blueberry\r\n"
-    "blueberry is very blue \r\n";
-
-QByteArray bytes(const std::string &s) { return QByteArray(s.data(), qsizetype(s.size())); }
-std::string str(const QByteArray &b) { return std::string(b.constData(), size_t(b.size())); }
-
-void writeFile(const QString &path, const std::string &content)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(content.data(), qint64(content.size())), qint64(content.size()));
-}
-
-std::string readFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return str(f.readAll());
-}
-
-// Lines numbered throughout, so that a slice written twice, dropped or out of
-// place shows as a difference.
-std::string numberedList(size_t atLeast)
-{
-    std::string text;
-    for (int i = 0; text.size() < atLeast; ++i)
-        text += "phrase number " + std::to_string(i) + " of a long list\r\n";
-    return text;
-}
+const std::string defaultList = defaultListText();
 
 // Words without a line break, the same for the same offset: a long line can
 // be written and checked a slice at a time instead of held whole.
