@@ -324,10 +324,13 @@ void SafeReplace::commit()
     ::fstat(s.out, &info);
     s.stamp = stampOf(info);
     s.out = Descriptor();
+    // Until the folder is on the disk, a power cut may bring the old file back.
+    // Flushed before the old file is let go of: freeing its blocks would
+    // join the journal commit this waits for.
+    const int error = flushFolder(s.folder);
     if (s.hasOld)
         letGoOf(s.old);
-    // Until the folder is on the disk, a power cut may bring the old file back.
-    if (const int error = flushFolder(s.folder))
+    if (error)
         throw writeError(error);
 }
 
