@@ -111,8 +111,11 @@ int RecoveryCopy::make(int from, uint64_t bytes, const std::string &file)
     size = bytes;
 
     origin = Descriptor(::openat(folder, (name + originSuffix).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (origin < 0 || ::flock(origin, LOCK_EX) != 0)
+    if (origin < 0)
         return errno;
+    // Where the system keeps no locks (some network homes) a second window
+    // could tell of this save while it runs; that is all.
+    ::flock(origin, LOCK_EX);
     if (const int error = writeString(origin, fullPath(file) + "\n"))
         return error;
     const std::string partial = name + partialSuffix;
@@ -182,7 +185,7 @@ std::vector<LeftCopy> interruptedSaves()
             whole = true;
             // Told of already; or a save still running, which holds its
             // record locked.
-            if (told || ::flock(fd, LOCK_SH | LOCK_NB) != 0)
+            if (told || (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK))
                 break;
             struct stat info {};
             if (::stat((record + "/" + copy).c_str(), &info) == 0)
