@@ -73,6 +73,7 @@ private slots:
     void failedStepLeavesTheOldFileWhole();
     void crashLeavesACopyToldOfOnce_data();
     void crashLeavesACopyToldOfOnce();
+    void inPlaceWithoutRoomForTheCopyIsRefused();
     void saveToTheLongestPath();
     void loadWithoutRoomForTheList();
     void changedOnDiskAsksFirst_data();
@@ -336,6 +337,19 @@ void Durable::crashLeavesACopyToldOfOnce()
     QCOMPARE(stopped.exitCode, 0);
     QCOMPARE(seenWhileRunning, size_t(0));
     QVERIFY(vcl::interruptedSaves().empty());
+}
+
+// Where no recovery copy can be kept, the file is not written in place.
+void Durable::inPlaceWithoutRoomForTheCopyIsRefused()
+{
+    const std::string old = list("old", 1000);
+    setUp("hardLink", old);
+    // A state folder that is a file: nothing can be made in it.
+    writeFile(stateFolder + "/quorvel", "");
+    const std::string said = raised<vcl::EWriteError>([&] { vcl::writeTextFile(at("list.txt"), list("new", 2000)); });
+    QCOMPARE(said, "Stream write error. No copy of the old file could be kept in \"" + stateFolder
+                       + "/quorvel\": Not a directory");
+    QVERIFY(readFile(at("list.txt")) == old);
 }
 
 // A path of 4,095 bytes, the longest the system takes: created, then
