@@ -1,6 +1,7 @@
 #include "vcl/recovery.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QStandardPaths>
 
 #include "vcl/paths.h"
@@ -16,10 +17,16 @@ namespace vcl {
 
 std::string stateFolder()
 {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The user's state folder by the freedesktop rule: what outlives a run
+    // but is no document and no setting.
     const QByteArray state = qgetenv("XDG_STATE_HOME");
     if (state.startsWith('/'))
         return state.toStdString() + "/quorvel";
+    return fileNameFromQt(QDir::homePath()) + "/.local/state/quorvel";
+#else
     return fileNameFromQt(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+#endif
 }
 
 #ifdef QUORVEL_POSIX_FILES
