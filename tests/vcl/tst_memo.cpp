@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -141,6 +142,7 @@ private slots:
     void doubleClickSelectsAWordACutGoesThrough();
     void copyPasteAndUndoOnALongLineKeepItsBytes();
 
+    void aLongLineIsCutHoweverItArrives();
     void enterInsertsCrLfAndTabMovesFocus();
     void typedAndPastedTextIsStoredAsUtf8();
     void everyCharacterTakesRoom();
@@ -678,6 +680,78 @@ void Memo::copyPasteAndUndoOnALongLineKeepItsBytes()
     memo->PasteFromClipboard();
     QVERIFY(memo->Lines()->Text() == "a\r\nb\r\nc" + line);
     QCOMPARE(memo->Lines()->Count(), 3);
+}
+
+// The widest row the box shows, in bytes.
+long longestRow(TMemo *memo)
+{
+    long longest = 0;
+    for (long line = 0; line < showing(memo, QsciScintillaBase::SCI_GETLINECOUNT); ++line)
+        longest = std::max(longest, showing(memo, QsciScintillaBase::SCI_LINELENGTH, static_cast<unsigned long>(line)));
+    return longest;
+}
+
+void Memo::aLongLineIsCutHoweverItArrives()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    memo->setFocus();
+    QTRY_VERIFY(memo->hasFocus());
+    const auto rows = [this] { return showing(memo, QsciScintillaBase::SCI_GETLINECOUNT); };
+    const std::string line = longLine(200 * 1000);
+    const std::string list = "first\r\n" + line + "\r\nlast\r\n";
+
+    // Pasted by key: shown in pieces, saved whole, one change.
+    memo->Lines()->SetText("first\r\nlast\r\n");
+    changes = 0;
+    memo->SetSelStart(7);
+    QGuiApplication::clipboard()->setText(QString::fromStdString(line + "\r\n"));
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(rows() > 45);
+    QVERIFY(longestRow(memo) <= 16 * 1024 + 2);
+    QVERIFY(memo->Lines()->Text() == list);
+    QCOMPARE(memo->Lines()->Count(), 3);
+    QVERIFY(memo->Lines()->Get(1) == line);
+    QCOMPARE(changes, 1);
+    memo->Lines()->SaveToFile(str(path("saved.txt").toLocal8Bit()));
+    QVERIFY(readFile(path("saved.txt")) == list);
+
+    // Undone and redone whole.
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(memo->Lines()->Text(), std::string("first\r\nlast\r\n"));
+    QCOMPARE(rows(), 3L);
+    QTest::keyClick(memo, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(memo->Lines()->Text() == list);
+    QVERIFY(rows() > 45);
+    QCOMPARE(changes, 3);
+
+    // Typed: a line at the limit grows one character too long.
+    const std::string full(16 * 1024, 'w');
+    memo->Lines()->SetText(full);
+    QCOMPARE(rows(), 1L);
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(memo, "xy");
+    QVERIFY(rows() > 4);
+    QVERIFY(longestRow(memo) <= 16 * 1024 + 2);
+    QVERIFY(memo->Lines()->Text() == full + "xy");
+    QCOMPARE(memo->SelStart(), full.size() + 2);   // the caret stays after what was typed
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    QVERIFY(memo->Lines()->Text() == full + "x");
+
+    // Dropped.
+    memo->Lines()->SetText("ab");
+    QMimeData dropped;
+    dropped.setText(QString::fromStdString(line));
+    QWidget *area = shown(memo)->viewport();
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &enter);
+    QDragMoveEvent move(QPoint(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &move);
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &drop);
+    QVERIFY(memo->Lines()->Text() == line + "ab");
+    QVERIFY(rows() > 45);
+    QVERIFY(longestRow(memo) <= 16 * 1024 + 2);
 }
 
 void Memo::enterInsertsCrLfAndTabMovesFocus()

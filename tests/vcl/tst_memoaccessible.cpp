@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <Qsci/qsciscintillabase.h>
+
 #include "vcl/codepage.h"
 #include "vcl/memo.h"
 
@@ -199,6 +201,18 @@ private slots:
         iface()->editableTextInterface()->insertText(at - 2, toQt("\xE6\x97\xA5"));   // 日
         left.insert(at - 2, 0x65E5);
         QVERIFY(memo->Lines()->Text() == utf8(left));
+    }
+
+    // A long line put in is shown in pieces as a loaded one is.
+    void aLongLinePutInIsShownInPieces()
+    {
+        memo->Lines()->SetText("");
+        const std::string line(40000, 'w');
+        iface()->editableTextInterface()->insertText(0, toQt(line));
+        QVERIFY(memo->Lines()->Text() == line);
+        QCOMPARE(text()->characterCount(), 40000);
+        auto *editor = memo->findChild<QsciScintillaBase *>();
+        QVERIFY(editor->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) >= 10);
     }
 
     // The CR of a CR LF deleted: the LF left is a line break of the list,
