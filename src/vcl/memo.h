@@ -120,13 +120,8 @@ private:
     std::string listText(long from, long to) const;
     // The list's text as the spans between breaks, straight from the editor.
     std::vector<std::string_view> spans() const;
-    // Editor position <-> list character offset.
-    long listChars(long pos) const;
-    long positionOfChars(long chars, bool afterBreak = true) const;
     // Editor position <-> list byte offset, this on a character's start.
     long positionOfBytes(size_t bytes) const;
-    // Where the list line holding pos begins and where the next one does.
-    void listLineAround(long pos, long *start, long *end) const;
     void setSelection(long anchor, long caret);
     // Whether pos is a break inside a word.
     bool midWordBreak(long pos) const;
@@ -135,18 +130,23 @@ private:
     // Replaces the editor's bytes [from, to) by text, as an edit of the user's.
     void replaceRange(long from, long to, std::string_view text);
 
-    // The editor's characters before pos.
-    long boxChars(long pos) const;
-
     void replaceText(const char *data, size_t size);
     void applyStyle();
     void applyScrollBars();
 
-    // Everything that may change the text runs inside edit(): once the
-    // outermost is done, the lines the change reached are cut where they
+    // Everything that may change the text runs while an Editing lives: once
+    // the outermost is gone, the lines the change reached are cut where they
     // grew long, and the change is announced, once per action.
-    template <typename Action>
-    auto edit(Action action);
+    class Editing {
+    public:
+        explicit Editing(TMemo *memo);
+        ~Editing();
+        Editing(const Editing &) = delete;
+        Editing &operator=(const Editing &) = delete;
+
+    private:
+        TMemo *memo;
+    };
     void modified(int type, long pos, long n);
     bool needsFixing(bool insert, long pos, long n) const;
     void finishEdit();
@@ -160,7 +160,6 @@ private:
     QColor paperColor; // none: the theme's
     bool horizontalBar = false;
     bool verticalBar = false;
-    mutable bool characterIndex = false;
     int editDepth = 0;
     bool changePending = false;
     bool finishQueued = false;

@@ -75,7 +75,13 @@ void accessibleCaretMoved(TMemo *memo)
     QAccessible::updateAccessibility(&event);
 }
 
-MemoAccessible::MemoAccessible(TMemo *memo) : QAccessibleWidget(memo, QAccessible::EditableText) {}
+MemoAccessible::MemoAccessible(TMemo *memo) : QAccessibleWidget(memo, QAccessible::EditableText)
+{
+    // The editor keeps an index of characters by line from here on; it costs
+    // a few bytes a line, so only a box that is read this way has one. It
+    // lasts as long as the box.
+    send(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF32);
+}
 
 TMemo *MemoAccessible::memo() const { return static_cast<TMemo *>(widget()); }
 
@@ -84,9 +90,39 @@ long MemoAccessible::send(unsigned int message, unsigned long wParam, long lPara
     return memo()->send(message, wParam, lParam);
 }
 
-long MemoAccessible::position(int offset, bool afterBreak) const { return memo()->positionOfChars(offset, afterBreak); }
+long MemoAccessible::characters(long position) const
+{
+    const long line = memo()->lineAt(position);
+    return send(Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), Sci::SC_LINECHARACTERINDEX_UTF32) +
+           send(Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(memo()->lineStart(line)), position);
+}
 
-int MemoAccessible::offset(long position) const { return int(memo()->listChars(position)); }
+long MemoAccessible::position(int offset, bool afterBreak) const
+{
+    const auto units = [this](long p) { return characters(p); };
+    const long total = characters(memo()->length());
+    const long at = std::clamp(memo()->breaks.toBoxUnits(std::max(0, offset), units, afterBreak), 0L, total);
+    const long line = send(Sci::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(at), Sci::SC_LINECHARACTERINDEX_UTF32);
+    const long start = memo()->lineStart(line);
+    const long within =
+        at - send(Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), Sci::SC_LINECHARACTERINDEX_UTF32);
+    return within == 0 ? start : send(Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), within);
+}
+
+int MemoAccessible::offset(long position) const
+{
+    return int(memo()->breaks.toListUnits(position, [this](long p) { return characters(p); }));
+}
+
+void MemoAccessible::lineAround(long position, long *start, long *end) const
+{
+    const auto lineAt = [this](long p) { return memo()->lineAt(p); };
+    const long line = lineAt(position);
+    const long listLine = memo()->breaks.listLine(line, memo()->lineStart(line));
+    const long next = memo()->breaks.boxLine(listLine + 1, lineAt);
+    *start = memo()->lineStart(memo()->breaks.boxLine(listLine, lineAt));
+    *end = next < send(Sci::SCI_GETLINECOUNT) ? memo()->lineStart(next) : memo()->length();
+}
 
 QAccessible::State MemoAccessible::state() const
 {
@@ -190,7 +226,7 @@ bool MemoAccessible::boundaries(long position, QAccessible::TextBoundaryType bou
     case QAccessible::LineBoundary:
     case QAccessible::ParagraphBoundary:
         // Each line of the list is one phrase: its own paragraph.
-        memo()->listLineAround(position, start, end);
+        lineAround(position, start, end);
         return *end > *start;
     case QAccessible::NoBoundary:
         *start = 0;

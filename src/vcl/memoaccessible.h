@@ -63,9 +63,13 @@ public:
 
 private:
     long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
-    // Editor position <-> offset.
+    // Editor position <-> offset: the editor's characters before a position,
+    // less the breaks there.
+    long characters(long position) const;
     long position(int offset, bool afterBreak = true) const;
     int offset(long position) const;
+    // Where the list line holding position begins and where the next does.
+    void lineAround(long position, long *start, long *end) const;
     // The unit of text around the editor position that boundaryType asks
     // for, as editor positions; false when there is none.
     bool boundaries(long position, QAccessible::TextBoundaryType boundaryType, long *start, long *end) const;

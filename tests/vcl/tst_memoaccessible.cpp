@@ -158,7 +158,7 @@ private slots:
         // Offsets count characters (UTF-8 sequences); the text reads as the
         // layer shows bytes.
         const auto chars = [](const std::string &s) { return int(QString::fromStdString(s).toUcs4().size()); };
-        const auto utf8 = [](const QList<uint> &ucs) { return QString::fromUcs4(ucs.constData(), ucs.size()).toStdString(); };
+        const auto utf8 = [](const QList<uint> &ucs) { return QString::fromUcs4(reinterpret_cast<const char32_t *>(ucs.constData()), ucs.size()).toStdString(); };
         const QList<uint> ucs = QString::fromStdString(list).toUcs4();
         QCOMPARE(text()->characterCount(), chars(list));
         QCOMPARE(text()->text(0, text()->characterCount()), toQt(list));
