@@ -240,7 +240,7 @@ void Memo::get_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("index");
-    QTest::addColumn<int>("maxBytes");   // -1: no limit
+    QTest::addColumn<int>("maxChars");   // -1: no limit
     QTest::addColumn<QByteArray>("line");
 
     const QByteArray longLine(5000, 'y');
@@ -253,16 +253,30 @@ void Memo::get_data()
     QTest::newRow("cut-never-takes-the-break") << QByteArray("abc\r\ndef") << 0 << 5 << QByteArray("abc");
     QTest::newRow("beyond-last-is-empty") << QByteArray("a\r\n") << 3 << -1 << QByteArray("");
     QTest::newRow("empty-list") << QByteArray("") << 0 << 4096 << QByteArray("");
+    // The cut counts characters and never splits one.
+    QTest::newRow("cut-in-characters") << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E x") << 0 << 2
+                                       << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC");
+    QTest::newRow("emoji") << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80") << 0 << 2
+                           << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
+    QByteArray accents;
+    for (int i = 0; i < 5000; ++i)
+        accents += "\xC3\xA9";
+    QTest::newRow("cut-at4096-characters") << "x\r\n" + accents + "\r\nz" << 1 << 4096 << accents.left(8192);
+    // 40,000 bytes are shown in pieces; the cut goes on across them.
+    const QByteArray longAccents = accents.repeated(4);
+    QTest::newRow("cut-across-pieces") << longAccents << 0 << 3000 << longAccents.left(6000);
+    QTest::newRow("whole-across-pieces") << longAccents + "\r\nz" << 0 << -1 << longAccents;
+    QTest::newRow("after-a-line-in-pieces") << longAccents + "\r\nz" << 1 << -1 << QByteArray("z");
 }
 
 void Memo::get()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, index);
-    QFETCH(int, maxBytes);
+    QFETCH(int, maxChars);
     QFETCH(QByteArray, line);
     memo->Lines()->SetText(str(text));
-    const size_t limit = maxBytes < 0 ? std::string::npos : size_t(maxBytes);
+    const size_t limit = maxChars < 0 ? std::string::npos : size_t(maxChars);
     QCOMPARE(bytes(memo->Lines()->Get(index, limit)), line);
 }
 
