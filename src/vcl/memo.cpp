@@ -128,7 +128,11 @@ TMemo::TMemo(QWidget *parent) : QWidget(parent), editor(new Editor(this))
     connect(editor, &Sci::SCN_UPDATEUI, this, [this] { accessibleCaretMoved(this); });
 }
 
-TMemo::~TMemo() = default;
+TMemo::~TMemo()
+{
+    // The editor goes while the box it reports to is still whole.
+    delete editor;
+}
 
 long TMemo::send(unsigned int message, unsigned long wParam, long lParam) const
 {

@@ -185,24 +185,16 @@ private slots:
         map.assign(twoBreaks);
         if (!expected.empty())
             map.expectBreaks(expected);
-        QCOMPARE(insert ? map.inserting(pos, n, By::User) : map.deleting(pos, n, By::User), changes);
+        // The edit, then undone, redone and undone again: the breaks are
+        // where they were each time.
+        const auto apply = [&](bool in, By by) { return in ? map.inserting(pos, n, by) : map.deleting(pos, n, by); };
+        QCOMPARE(apply(insert, By::User), changes);
         QCOMPARE(map.positions(), after);
-
-        // Undone and redone, the breaks are where they were each time.
-        if (insert)
-            map.deleting(pos, n, By::Undo);
-        else
-            map.inserting(pos, n, By::Undo);
+        apply(!insert, By::Undo);
         QCOMPARE(map.positions(), twoBreaks);
-        if (insert)
-            map.inserting(pos, n, By::Redo);
-        else
-            map.deleting(pos, n, By::Redo);
+        apply(insert, By::Redo);
         QCOMPARE(map.positions(), after);
-        if (insert)
-            map.deleting(pos, n, By::Undo);
-        else
-            map.inserting(pos, n, By::Undo);
+        apply(!insert, By::Undo);
         QCOMPARE(map.positions(), twoBreaks);
     }
 
