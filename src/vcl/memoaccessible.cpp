@@ -75,13 +75,7 @@ void accessibleCaretMoved(TMemo *memo)
     QAccessible::updateAccessibility(&event);
 }
 
-MemoAccessible::MemoAccessible(TMemo *memo) : QAccessibleWidget(memo, QAccessible::EditableText)
-{
-    // The editor keeps an index of characters by line from here on; it costs
-    // a few bytes a line, so only a box that is read this way has one. It
-    // lasts as long as the box.
-    send(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF32);
-}
+MemoAccessible::MemoAccessible(TMemo *memo) : QAccessibleWidget(memo, QAccessible::EditableText) {}
 
 TMemo *MemoAccessible::memo() const { return static_cast<TMemo *>(widget()); }
 
@@ -92,6 +86,14 @@ long MemoAccessible::send(unsigned int message, unsigned long wParam, long lPara
 
 long MemoAccessible::characters(long position) const
 {
+    if (!indexed) {
+        // The editor keeps an index of characters by line from here on, for
+        // as long as the box lives. It costs a few bytes a line and time at
+        // each load: only a box whose text is read this way has one (Qt makes
+        // an interface for every widget shown, read or not).
+        send(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF32);
+        indexed = true;
+    }
     const long line = memo()->lineAt(position);
     return send(Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), Sci::SC_LINECHARACTERINDEX_UTF32) +
            send(Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(memo()->lineStart(line)), position);

@@ -77,6 +77,8 @@ private:
     QString neighbour(int offset, QAccessible::TextBoundaryType boundaryType, bool after, int *startOffset,
                       int *endOffset) const;
     QString range(long start, long end) const;
+
+    mutable bool indexed = false;
 };
 
 } // namespace vcl
