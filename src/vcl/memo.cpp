@@ -1,9 +1,7 @@
 #include "vcl/memo.h"
 
-
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMimeData>
 
 #include <algorithm>
 #include <cstdint>

@@ -38,7 +38,13 @@ constexpr QsciCommand::Command editorOnlyCommands[] = {
     QsciCommand::PageDownRectExtend,
 };
 
-bool wordByte(long c) { return c >= 0x80 || c == '_' || std::isalnum(int(c)); }
+// A byte of a word as the editor sees words: letters, digits, '_' and every
+// byte of a character beyond ASCII.
+bool wordByte(long c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x80 || b == '_' || std::isalnum(b);
+}
 
 } // namespace
 
@@ -58,22 +64,22 @@ TMemo::Editor::Editor(TMemo *memo) : QsciScintilla(memo), memo(memo)
     SendScintilla(SCI_SETCODEPAGE, long(SC_CP_UTF8));
     SendScintilla(SCI_SETLEXER, long(SCLEX_NULL));
     SendScintilla(SCI_SETEOLMODE, long(SC_EOL_CRLF));
-    SendScintilla(SCI_SETPASTECONVERTENDINGS, long(1));
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1L);
     // A text box has one selection, never a rectangle.
-    SendScintilla(SCI_SETMULTIPLESELECTION, long(0));
+    SendScintilla(SCI_SETMULTIPLESELECTION, 0L);
     SendScintilla(SCI_SETRECTANGULARSELECTIONMODIFIER, long(SCMOD_SUPER));
 
     for (unsigned long margin = 0; margin < 5; ++margin)
-        SendScintilla(SCI_SETMARGINWIDTHN, margin, long(0));
+        SendScintilla(SCI_SETMARGINWIDTHN, margin, 0L);
     // The small gap a text box leaves between its frame and its text.
-    SendScintilla(SCI_SETMARGINLEFT, 0, long(2));
-    SendScintilla(SCI_SETMARGINRIGHT, 0, long(2));
-    SendScintilla(SCI_SETCARETLINEVISIBLE, long(0));
-    SendScintilla(SCI_SETCARETWIDTH, long(1));
+    SendScintilla(SCI_SETMARGINLEFT, 0, 2L);
+    SendScintilla(SCI_SETMARGINRIGHT, 0, 2L);
+    SendScintilla(SCI_SETCARETLINEVISIBLE, 0L);
+    SendScintilla(SCI_SETCARETWIDTH, 1L);
     // The horizontal range follows the widest line shown, as in a text box,
     // instead of Scintilla's fixed 2000 pixels.
-    SendScintilla(SCI_SETSCROLLWIDTH, long(1));
-    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, long(1));
+    SendScintilla(SCI_SETSCROLLWIDTH, 1L);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1L);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 
     for (int i = 0; i < 32; ++i) {
@@ -89,13 +95,12 @@ TMemo::Editor::Editor(TMemo *memo) : QsciScintilla(memo), memo(memo)
             c->setAlternateKey(0);
         }
     }
-
 }
-
 
 void TMemo::Editor::keyPressEvent(QKeyEvent *e)
 {
-    const auto modifiers = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const auto modifiers =
+        e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     QsciCommand *bound = memo->breaks.empty() ? nullptr : standardCommands()->boundTo(e->key() | int(modifiers));
     if (bound && command(bound->command()))
         e->accept();
@@ -108,37 +113,34 @@ bool TMemo::Editor::command(int message)
     // The move each command makes; a deletion deletes what that move selects.
     static const struct {
         int message, move;
-        bool back, word;
+        bool back, word, extend;
     } commands[] = {
-        {SCI_CHARLEFT, SCI_CHARLEFT, true, false},
-        {SCI_CHARLEFTEXTEND, SCI_CHARLEFTEXTEND, true, false},
-        {SCI_CHARRIGHT, SCI_CHARRIGHT, false, false},
-        {SCI_CHARRIGHTEXTEND, SCI_CHARRIGHTEXTEND, false, false},
-        {SCI_WORDLEFT, SCI_WORDLEFT, true, true},
-        {SCI_WORDLEFTEXTEND, SCI_WORDLEFTEXTEND, true, true},
-        {SCI_WORDRIGHT, SCI_WORDRIGHT, false, true},
-        {SCI_WORDRIGHTEXTEND, SCI_WORDRIGHTEXTEND, false, true},
-        {SCI_WORDRIGHTEND, SCI_WORDRIGHTEND, false, true},
-        {SCI_WORDRIGHTENDEXTEND, SCI_WORDRIGHTENDEXTEND, false, true},
-        {SCI_WORDPARTLEFT, SCI_WORDPARTLEFT, true, true},
-        {SCI_WORDPARTLEFTEXTEND, SCI_WORDPARTLEFTEXTEND, true, true},
-        {SCI_WORDPARTRIGHT, SCI_WORDPARTRIGHT, false, true},
-        {SCI_WORDPARTRIGHTEXTEND, SCI_WORDPARTRIGHTEXTEND, false, true},
-        {SCI_DELETEBACK, SCI_CHARLEFTEXTEND, true, false},
-        {SCI_DELETEBACKNOTLINE, SCI_CHARLEFTEXTEND, true, false},
-        {SCI_CLEAR, SCI_CHARRIGHTEXTEND, false, false},
-        {SCI_DELWORDLEFT, SCI_WORDLEFTEXTEND, true, true},
-        {SCI_DELWORDRIGHT, SCI_WORDRIGHTEXTEND, false, true},
-        {SCI_DELWORDRIGHTEND, SCI_WORDRIGHTENDEXTEND, false, true},
+        {SCI_CHARLEFT, SCI_CHARLEFT, true, false, false},
+        {SCI_CHARLEFTEXTEND, SCI_CHARLEFTEXTEND, true, false, true},
+        {SCI_CHARRIGHT, SCI_CHARRIGHT, false, false, false},
+        {SCI_CHARRIGHTEXTEND, SCI_CHARRIGHTEXTEND, false, false, true},
+        {SCI_WORDLEFT, SCI_WORDLEFT, true, true, false},
+        {SCI_WORDLEFTEXTEND, SCI_WORDLEFTEXTEND, true, true, true},
+        {SCI_WORDRIGHT, SCI_WORDRIGHT, false, true, false},
+        {SCI_WORDRIGHTEXTEND, SCI_WORDRIGHTEXTEND, false, true, true},
+        {SCI_WORDRIGHTEND, SCI_WORDRIGHTEND, false, true, false},
+        {SCI_WORDRIGHTENDEXTEND, SCI_WORDRIGHTENDEXTEND, false, true, true},
+        {SCI_WORDPARTLEFT, SCI_WORDPARTLEFT, true, true, false},
+        {SCI_WORDPARTLEFTEXTEND, SCI_WORDPARTLEFTEXTEND, true, true, true},
+        {SCI_WORDPARTRIGHT, SCI_WORDPARTRIGHT, false, true, false},
+        {SCI_WORDPARTRIGHTEXTEND, SCI_WORDPARTRIGHTEXTEND, false, true, true},
+        {SCI_DELETEBACK, SCI_CHARLEFTEXTEND, true, false, true},
+        {SCI_DELETEBACKNOTLINE, SCI_CHARLEFTEXTEND, true, false, true},
+        {SCI_CLEAR, SCI_CHARRIGHTEXTEND, false, false, true},
+        {SCI_DELWORDLEFT, SCI_WORDLEFTEXTEND, true, true, true},
+        {SCI_DELWORDRIGHT, SCI_WORDRIGHTEXTEND, false, true, true},
+        {SCI_DELWORDRIGHTEND, SCI_WORDRIGHTENDEXTEND, false, true, true},
     };
-    const auto *c = std::find_if(std::begin(commands), std::end(commands), [&](const auto &k) { return k.message == message; });
+    const auto *c = std::find_if(std::begin(commands), std::end(commands),
+                                 [&](const auto &k) { return k.message == message; });
     if (c == std::end(commands))
         return false;
     const bool deletion = c->move != message;
-    const bool extend = deletion || c->move == SCI_CHARLEFTEXTEND || c->move == SCI_CHARRIGHTEXTEND ||
-                        c->move == SCI_WORDLEFTEXTEND || c->move == SCI_WORDRIGHTEXTEND ||
-                        c->move == SCI_WORDRIGHTENDEXTEND || c->move == SCI_WORDPARTLEFTEXTEND ||
-                        c->move == SCI_WORDPARTRIGHTEXTEND;
     long caret = memo->send(SCI_GETCURRENTPOS);
     long anchor = memo->send(SCI_GETANCHOR);
     const bool selectsText = memo->breaks.toList(caret) != memo->breaks.toList(anchor);
@@ -146,14 +148,14 @@ bool TMemo::Editor::command(int message)
         SendScintilla(SCI_CLEAR);
         return true;
     }
-    if (selectsText && !extend)
+    if (selectsText && !c->extend)
         return false;   // collapses the selection, as without breaks
     if (deletion)
         anchor = caret;
     for (;;) {
         if (c->back ? memo->breaks.isBreak(caret - 1) : memo->breaks.isBreak(caret))
             caret += c->back ? -1 : 1;
-        memo->setSelection(extend ? anchor : caret, caret);
+        memo->setSelection(c->extend ? anchor : caret, caret);
         SendScintilla(static_cast<unsigned int>(c->move));
         const long moved = memo->send(SCI_GETCURRENTPOS);
         // A word cut by a break goes on in the next piece.
@@ -191,11 +193,10 @@ QMimeData *TMemo::Editor::toMimeData(const QByteArray &text, bool rectangular) c
     return QsciScintilla::toMimeData(QByteArray(plain.data(), qsizetype(plain.size())), rectangular);
 }
 
-
 bool TMemo::midWordBreak(long pos) const
 {
-    return breaks.isBreak(pos) && pos > 0 && wordByte(send(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(pos - 1))) &&
-           wordByte(send(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(pos + 1)));
+    const auto byteAt = [this](long p) { return send(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(p)); };
+    return breaks.isBreak(pos) && pos > 0 && wordByte(byteAt(pos - 1)) && wordByte(byteAt(pos + 1));
 }
 
 } // namespace vcl

@@ -534,16 +534,16 @@ void press(QWidget *w, const QString &keys)
 
 void Memo::keysTreatABreakAsNothing_data()
 {
-    QTest::addColumn<bool>("longWords");   // words longer than the slack a piece is cut in
+    QTest::addColumn<int>("words");   // 0: phrases; 1: words longer than the slack a piece is cut in; 2: Cyrillic
     QTest::addColumn<bool>("atStart");     // of the second piece, else at the end of the first
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("plainKeys");   // the same where no break is shown; empty: the same keys
 
-    const auto row = [](const char *tag, bool longWords, bool atStart, const char *keys, const char *plain = "") {
-        QTest::newRow(tag) << longWords << atStart << QString(keys) << QString(plain);
+    const auto row = [](const char *tag, int words, bool atStart, const char *keys, const char *plain = "") {
+        QTest::newRow(tag) << words << atStart << QString(keys) << QString(plain);
     };
-    for (const bool cut : {false, true}) {
-        const QByteArray p = cut ? "cut-word-" : "";
+    for (const int cut : {0, 1, 2}) {
+        const QByteArray p = cut == 1 ? "cut-word-" : cut == 2 ? "cyrillic-" : "";
         row(p + "right", cut, false, "Right");
         row(p + "shift-right", cut, false, "S+Right");
         row(p + "shift-right-3", cut, false, "S+Right S+Right S+Right");
@@ -577,7 +577,7 @@ void Memo::keysTreatABreakAsNothing_data()
 // text is selected, the same bytes saved, and the list is modified alike.
 void Memo::keysTreatABreakAsNothing()
 {
-    QFETCH(bool, longWords);
+    QFETCH(int, words);
     QFETCH(bool, atStart);
     QFETCH(QString, keys);
     QFETCH(QString, plainKeys);
@@ -585,10 +585,13 @@ void Memo::keysTreatABreakAsNothing()
         plainKeys = keys;
 
     std::string line;
-    if (longWords) {
+    if (words == 1) {
         // Words of 599 letters: no space near where a piece ends.
         for (int i = 0; line.size() < 60000; ++i)
             line += std::string(599, char('a' + i % 26)) + ' ';
+    } else if (words == 2) {
+        while (line.size() < 60000)
+            line += "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80, ";   // "Привет мир, "
     } else {
         line = longLine(60000);
     }
@@ -606,17 +609,19 @@ void Memo::keysTreatABreakAsNothing()
     QTest::keyClick(memo, Qt::Key_End);
     const size_t end = memo->SelStart();   // where the first piece ends
     QVERIFY(end > 2000 && end < 4097);
-    QCOMPARE(longWords, line[end - 1] != ' ');
+    QCOMPARE(words == 1, line[end - 1] != ' ');
     if (atStart) {
         QTest::keyClick(memo, Qt::Key_Down);
         QTest::keyClick(memo, Qt::Key_Home);
         QCOMPARE(memo->SelStart(), end);
     }
     // The same place in a box holding a part of the line, short enough to
-    // be shown as it is.
-    const size_t from = end - 2000;
-    plain->Lines()->SetText(line.substr(from, 4000));
-    plain->SetSelStart(2000);
+    // be shown as it is (a whole number of the Cyrillic phrase's 21 bytes
+    // on each side).
+    const size_t half = 2016;
+    const size_t from = end - half;
+    plain->Lines()->SetText(line.substr(from, 2 * half));
+    plain->SetSelStart(half);
     changes = plainChanges = 0;
 
     press(memo, keys);
@@ -625,7 +630,7 @@ void Memo::keysTreatABreakAsNothing()
     QCOMPARE(memo->SelText(), plain->SelText());
     QCOMPARE(memo->SelStart(), from + plain->SelStart());
     QCOMPARE(memo->SelLength(), plain->SelLength());
-    const std::string expected = line.substr(0, from) + plain->Lines()->Text() + line.substr(from + 4000);
+    const std::string expected = line.substr(0, from) + plain->Lines()->Text() + line.substr(from + 2 * half);
     QVERIFY(memo->Lines()->Text() == expected);
     QCOMPARE(memo->Lines()->Count(), 1);
     QVERIFY(memo->Lines()->Get(0) == expected);
