@@ -120,7 +120,7 @@ private:
     std::string listText(long from, long to) const;
     // The list's text as the spans between breaks, straight from the editor.
     std::vector<std::string_view> spans() const;
-    // Editor position <-> list byte offset, this on a character's start.
+    // The editor position of a list byte offset, at its character's start.
     long positionOfBytes(size_t bytes) const;
     void setSelection(long anchor, long caret);
     // Whether pos is a break inside a word.
