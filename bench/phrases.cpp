@@ -9,7 +9,6 @@ namespace bench {
 
 namespace {
 
-// Latin-1 bytes for the accented words: the list is 8-bit text.
 constexpr std::string_view words[] = {
     "apple", "banana", "blueberry", "cherry", "lemon", "lime", "mango", "peach", "pear", "plum",
     "raspberry", "strawberry", "melon", "grape", "apricot", "fig", "kiwi", "orange", "coconut",
@@ -24,17 +23,42 @@ constexpr std::string_view words[] = {
     "best", "good", "great", "lovely", "favourite", "perfect", "simple", "classic", "homemade",
     "I'm", "you're", "we", "they", "my", "your", "our", "grandma's", "summer", "winter", "autumn",
     "spring", "morning", "evening", "party", "picnic", "breakfast", "dessert", "lunch", "dinner",
+};
+// Windows-1252 bytes, one word in three of an accented list.
+constexpr std::string_view accented[] = {
     "caf\xE9", "cr\xE8me", "br\xFBl\xE9", "p\xE2tisserie", "cr\xEApe", "gl\xE4nzend", "s\xFC\xDF",
-    "ma\xF1" "ana", "pi\xF1" "a", "a\xE7" "a\xED", "fa\xE7" "ade", "na\xEFve", "d\xE9j\xE0", "vu",
+    "ma\xF1" "ana", "pi\xF1" "a", "a\xE7" "a\xED", "fa\xE7" "ade", "na\xEFve", "d\xE9j\xE0", "\x80uro",
+    "\x93quoted\x94", "\xC9t\xE9", "gar\xE7on", "\xFC" "ber", "K\xF6ln", "Stra\xDF" "e",
+};
+// UTF-8, the words of a Cyrillic list.
+constexpr std::string_view cyrillic[] = {
+    "яблоко", "банан", "черника", "вишня", "лимон", "манго", "персик", "груша", "слива", "малина",
+    "клубника", "дыня", "виноград", "абрикос", "мороженое", "пирог", "торт", "блин", "варенье", "мёд",
+    "синий", "красный", "зелёный", "жёлтый", "спелый", "сладкий", "свежий", "холодный", "тёплый",
+    "сегодня", "завтра", "вчера", "всегда", "никогда", "и", "или", "с", "без", "для", "на", "в",
+    "лучший", "хороший", "бабушкин", "лето", "зима", "осень", "весна", "утро", "вечер", "обед", "ужин",
 };
 constexpr std::string_view endings[] = {"", "", "", "", "", "", "", "", ".", "!", "?", "!!", " ", "..."};
 constexpr std::string_view joins[] = {" ", " ", " ", " ", " ", " ", " ", " ", " ", ", ", ": ", " = ", " (", ") "};
 
 class Words {
 public:
-    explicit Words(uint32_t seed) : random(seed) {}
+    Words(uint32_t seed, Script script) : random(seed), script(script) {}
 
-    std::string_view word() { return words[pick(std::size(words))]; }
+    std::string_view word()
+    {
+        switch (script) {
+        case Script::Cyrillic:
+            return cyrillic[pick(std::size(cyrillic))];
+        case Script::Accented1252:
+            if (pick(3) == 0)
+                return accented[pick(std::size(accented))];
+            [[fallthrough]];
+        case Script::Ascii:
+            break;
+        }
+        return words[pick(std::size(words))];
+    }
 
     void appendPhrase(std::string &out)
     {
@@ -61,19 +85,30 @@ public:
             out += ' ';
         }
         out.resize(bytes);
+        // A UTF-8 character cut short at the end becomes spaces.
+        size_t lead = out.size();
+        while (lead > 0 && (static_cast<unsigned char>(out[lead - 1]) & 0xC0) == 0x80)
+            --lead;
+        if (lead > 0 && static_cast<unsigned char>(out[lead - 1]) >= 0xC0 && script == Script::Cyrillic) {
+            const unsigned char c = static_cast<unsigned char>(out[lead - 1]);
+            const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            if (out.size() - (lead - 1) < need)
+                std::fill(out.begin() + std::ptrdiff_t(lead - 1), out.end(), ' ');
+        }
     }
 
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); }
 
 private:
     std::mt19937 random;
+    Script script;
 };
 
 } // namespace
 
-PhraseList makePhraseList(int lines, uint32_t seed)
+PhraseList makePhraseList(int lines, uint32_t seed, Script script)
 {
-    Words w(seed);
+    Words w(seed, script);
     PhraseList list;
     list.lines = lines;
     list.bytes.reserve(size_t(lines) * 36);
@@ -100,7 +135,7 @@ PhraseList makePhraseList(int lines, uint32_t seed)
 
 std::string longPhraseWithBlueberry(size_t bytes, uint32_t seed)
 {
-    Words w(seed);
+    Words w(seed, Script::Ascii);
     std::string s;
     const size_t middle = bytes / 2 - 200 + w.pick(400);
     w.appendWords(s, middle, false);

@@ -1,7 +1,7 @@
 // Phrase lists for the benchmark: lines as people keep them (a few words,
-// now and then a question or an exclamation, some accented Latin-1 words),
-// CR LF endings with a few lone LFs, and a few lines longer than a phrase is
-// ever picked. The same seed gives the same file.
+// now and then a question or an exclamation), CR LF endings with a few lone
+// LFs, and a few lines longer than a phrase is ever picked. The same seed
+// gives the same file.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,13 @@ struct PhraseList {
     int longLines = 0;      // lines over 4,096 bytes
 };
 
-PhraseList makePhraseList(int lines, uint32_t seed);
+enum class Script {
+    Ascii,          // English words: ASCII, so UTF-8 and 8-bit alike
+    Cyrillic,       // Russian words in UTF-8
+    Accented1252,   // English words and one in three accented, in Windows-1252
+};
+
+PhraseList makePhraseList(int lines, uint32_t seed, Script script = Script::Ascii);
 
 // A phrase of exactly `bytes` bytes with " blueberry " about in its middle,
 // so a highlight splits it into three long pieces.

@@ -222,9 +222,8 @@ double plainTextEditLoad(const std::string &path, QSize size)
 // bare QsciScintilla document without style bytes, the phrase list's size,
 // nothing painted (a bare editor would spend a minute laying out a line of
 // 120 MB as soon as it shows).
-double bareScintillaAppend(const std::string &path, QSize size)
+double bareScintillaAppendBytes(const std::string &bytes, QSize size)
 {
-    const std::string bytes = readFile(path);
     QsciScintilla editor;
     editor.resize(size);
     void *doc = reinterpret_cast<void *>(editor.SendScintilla(QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL,
@@ -239,6 +238,8 @@ double bareScintillaAppend(const std::string &path, QSize size)
     editor.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, uintptr_t(bytes.size()), bytes.data());
     return msSince(t0, Clock::now());
 }
+
+double bareScintillaAppend(const std::string &path, QSize size) { return bareScintillaAppendBytes(readFile(path), size); }
 
 // --- child processes -----------------------------------------------------------
 
@@ -616,6 +617,52 @@ void measureLoads(const Options &o, const std::vector<ListFile> &files)
     }
 }
 
+// Lists in other scripts: UTF-8 Cyrillic, and accented Windows-1252 read
+// for a Western user. Beside each, a bare QScintilla given the UTF-8 bytes
+// the box ends up holding, and the ASCII list of as many lines.
+void measureEncodedLoads(const Options &o, const QTemporaryDir &dir, int lines)
+{
+    const std::string count = grouped(lines);
+    struct Kind {
+        bench::Script script;
+        std::string name, what;
+    };
+    const Kind kinds[] = {{bench::Script::Cyrillic, "utf8_cyrillic", "UTF-8 Cyrillic"},
+                          {bench::Script::Accented1252, "windows1252", "Windows-1252 accented"}};
+    // The user's language picks the 8-bit code page: a Western one here.
+    const bool wasSet = qEnvironmentVariableIsSet("LC_ALL");
+    const QByteArray was = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "en_US.UTF-8");
+    for (const Kind &k : kinds) {
+        const bench::PhraseList list = bench::makePhraseList(lines, uint32_t(lines) + 1, k.script);
+        const std::string path = dir.filePath(QString::fromStdString("phrases-" + k.name + ".txt")).toStdString();
+        writeFile(path, list.bytes);
+        std::printf("%s list of %s lines: %s bytes\n", k.what.c_str(), count.c_str(),
+                    grouped((long long)list.bytes.size()).c_str());
+        std::vector<double> load, bare;
+        std::string held;
+        for (int i = 0; i < o.warmups() + o.runs(5); ++i) {
+            auto form = openForm();
+            const double ms = timedLoad(*form, path, list.lines);
+            if (held.empty())
+                held = form->FillWordsMemo->Lines()->Text();
+            form.reset();
+            const double b = bareScintillaAppendBytes(held, phraseListSize());
+            if (i >= o.warmups()) {
+                load.push_back(ms);
+                bare.push_back(b);
+            }
+        }
+        const std::string name = "load_" + std::to_string(lines) + "_" + k.name;
+        add(name + "_ms", "load " + count + " lines, " + k.what, median(load), "ms", median(bare),
+            "its UTF-8 bytes appended to a bare QScintilla");
+        if (loadMedians.count(lines))
+            add(name + "_vs_ascii_ms", "load " + count + " lines, " + k.what, median(load), "ms", loadMedians[lines],
+                "load " + count + " ASCII lines");
+    }
+    wasSet ? qputenv("LC_ALL", was) : qunsetenv("LC_ALL");
+}
+
 // One key (or chord) in the phrase-list box, until it has repainted.
 double timedKey(TMemo *memo, Qt::Key key, Qt::KeyboardModifiers modifiers, const std::function<void()> &before)
 {
@@ -926,6 +973,7 @@ int benchMain(int argc, char **argv, const Options &o)
     measureRefillAndApply(o);
     measureGridEditor(o);
     measureLoads(o, files);
+    measureEncodedLoads(o, dir, sizes.back());
     measureLongLines(o, longFiles, files.back(), capacityList);
     measureSaveAndEditing(o, files.back(), dir);
     measureMemory(o, files.back().path, files.back().list.lines, files.back().size, "",

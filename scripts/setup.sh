@@ -22,6 +22,9 @@ if [[ $mode == --test ]]; then
     packages+=(weston qt6-wayland)
     # Building the Debian package and checking it and its desktop files.
     packages+=(dpkg-dev file lintian man-db desktop-file-utils appstream)
+    # Fonts for Chinese, Japanese and Korean and for emoji, which the
+    # package recommends, so that a looks test can read such a cell.
+    packages+=(fonts-noto-cjk fonts-noto-color-emoji)
 fi
 
 missing=()

@@ -6,8 +6,10 @@
 #include <QPainter>
 #include <QPalette>
 
+#include "core/utf8.h"
 #include "vcl/codepage.h"
 #include "vcl/colors.h"
+#include "vcl/devicepixels.h"
 
 #include <algorithm>
 #include <array>
@@ -43,21 +45,14 @@ void TCanvas::Rectangle(const TRect &r)
 {
     if (!painter || r.Right <= r.Left || r.Bottom <= r.Top)
         return;
-    const QRect area = toQRect(r);
-    if (area.width() <= 2 || area.height() <= 2) {
-        // No inside left: the whole rectangle is outline.
-        painter->fillRect(area, pen.Color);
-        return;
-    }
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->fillRect(area, brush.Color);
-    // A 1-pixel pen on a QRect covers its edges inclusively: width() - 1
-    // keeps the outline on the rectangle's own outermost pixels.
-    painter->setPen(QPen(pen.Color, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(area.adjusted(0, 0, -1, -1));
-    painter->restore();
+    // On whole device pixels, as the grid draws its lines: at any scale the
+    // outline is as wide as they are and meets them without a gap.
+    const DevicePixels device(*painter);
+    const QRect area = device.Area(toQRect(r));
+    const int dx = device.x.width, dy = device.y.width;
+    DevicePixels::Fill(*painter, area, pen.Color);
+    // What the outline leaves inside; nothing when it is all outline.
+    DevicePixels::Fill(*painter, area.adjusted(dx, dy, -dx, -dy), brush.Color);
 }
 
 namespace {
@@ -79,25 +74,29 @@ std::string_view visiblePart(const QFont &font, std::string_view text, qreal roo
 {
     const QFontMetricsF fm(font);
     const qreal enough = room + 2 * fm.height();
-    // Single advances first: cheap, and close to the laid-out width.
+    // Single advances first: cheap, and close to the laid-out width. The
+    // cut always falls between two characters.
     size_t n = 0;
     qreal sum = 0;
     while (n < text.size() && sum < enough * 1.25) {
-        sum += fm.horizontalAdvance(QChar(static_cast<unsigned char>(text[n])));
-        ++n;
+        const auto byte = static_cast<unsigned char>(text[n]);
+        const size_t next = byte < 0x80 ? n + 1 : quorvel::utf8BoundaryAfter(text, n + 1);
+        sum += byte < 0x80 ? fm.horizontalAdvance(QChar(byte)) : fm.horizontalAdvance(toQt(text.substr(n, next - n)));
+        n = next;
     }
     // Kerning may lay the text out narrower: make sure it reaches.
     while (n < text.size() && fm.horizontalAdvance(toQt(text.substr(0, n))) < enough)
-        n = std::min(text.size(), n * 2);
+        n = quorvel::utf8BoundaryAfter(text, std::min(text.size(), n * 2));
     return text.substr(0, n);
 }
 
 // A text of this many bytes or more is measured by adding up advances.
 constexpr size_t longText = 256;
 
-// Whether the byte is drawn as one glyph at its own advance: not a control
-// character, nor the soft hyphen, which the layout treats on their own.
-bool plainGlyph(unsigned char c) { return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c != 0xAD); }
+// Whether the byte is drawn as one glyph at its own advance: a printable
+// ASCII character. Control characters, and everything beyond ASCII (which
+// may combine, shape or fall back to another font), go through the layout.
+bool plainGlyph(unsigned char c) { return c >= 0x20 && c < 0x7F; }
 
 // The width of text in a font that neither kerns nor shapes is the sum of its
 // glyphs' advances, which is what the layout adds up too (to the same
@@ -108,12 +107,12 @@ int summedAdvances(const QFont &font, std::string_view text)
 {
     if (text.size() < longText || font.kerning() || !(font.styleStrategy() & QFont::PreferNoShaping))
         return 0;
-    static std::map<QString, std::array<qreal, 256>> tables;
+    static std::map<QString, std::array<qreal, 128>> tables;
     auto found = tables.find(font.key());
     if (found == tables.end()) {
         const QFontMetricsF fm(font);
-        std::array<qreal, 256> advances{};
-        for (int c = 0; c < 256; ++c)
+        std::array<qreal, 128> advances{};
+        for (int c = 0; c < 128; ++c)
             advances[size_t(c)] = plainGlyph(uchar(c)) ? fm.horizontalAdvance(QChar(c)) : 0;
         found = tables.emplace(font.key(), advances).first;
     }
@@ -154,7 +153,7 @@ void TCanvas::TextOut(int x, int y, std::string_view text)
     // on a button face). A colour chosen for a light background (the
     // highlight's red) is lightened just enough where the theme's is dark.
     const QColor ink = font.Color().isValid() ? font.Color() : QGuiApplication::palette().color(QPalette::Text);
-    painter->setPen(ReadableOn(ink, brush.Color, f.bold() ? boldTextContrast : textContrast));
+    painter->setPen(ReadableOn(ink, brush.Color, textContrast));
     painter->drawText(QPoint(x, y + fm.ascent()), s);
     painter->restore();
 }

@@ -30,8 +30,8 @@ struct TRect {
 
 inline QRect toQRect(const TRect &r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
 
-// Name, height, style and colour. Every control shows 8-bit text in one code
-// page, so there is no character set to keep.
+// Name, height, style and colour. Text is UTF-8 and Qt's font fallback
+// finds glyphs for every script, so there is no character set to keep.
 class TFont {
 public:
     TFont(); // the default font, in clWindowText
@@ -73,6 +73,8 @@ public:
     TBrush &Brush() { return brush; }
 
     // The pen on the outermost pixels of r, the inside filled with the brush.
+    // On whole device pixels: r's edges meet the 1-pixel lines just outside
+    // it, at any scale factor, and the outline is as wide as those lines.
     void Rectangle(const TRect &r);
     // The top of the character cell (internal leading included) at y, over an
     // opaque box in the brush colour. Clipped only by the paint in progress.

@@ -1,19 +1,26 @@
-// Strings in the layer are bytes. Every control shows them in one code page,
-// ISO 8859-1, so each byte value 1-255 is shown, typed and saved as itself.
+// Strings in the layer are bytes, and the bytes are UTF-8: every control
+// shows and takes every character. Text crosses to Qt and back here alone.
 #pragma once
 
 #include <QString>
+#include <QStringDecoder>
 #include <string>
 #include <string_view>
 
 namespace vcl {
 
-inline QString toQt(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+inline QString toQt(std::string_view s)
+{
+    // A U+FEFF that begins a text is a character of it, which
+    // QString::fromUtf8 would drop as a byte-order mark.
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return utf8(QByteArrayView(s.data(), qsizetype(s.size())));
+}
 
-// Characters beyond ISO 8859-1 (pasted from elsewhere) become '?'.
 inline std::string fromQt(const QString &s)
 {
-    const QByteArray b = s.toLatin1();
+    const QByteArray b = s.toUtf8();
     return std::string(b.constData(), size_t(b.size()));
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace vcl {
@@ -38,14 +39,19 @@ double ContrastRatio(const QColor &a, const QColor &b)
 QColor ReadableOn(const QColor &ink, const QColor &paper, double minRatio)
 {
     const QColor rgb = ink.toRgb();
-    if (ContrastRatio(rgb, paper) >= minRatio)
+    const bool darkPaper = ContrastRatio(Qt::white, paper) > ContrastRatio(Qt::black, paper);
+    // On a light paper the colour needs no more than it has on white, as it
+    // was made: there it is drawn exactly as given.
+    const double needed = darkPaper ? minRatio : std::min(minRatio, ContrastRatio(rgb, Qt::white));
+    if (ContrastRatio(rgb, paper) >= needed)
         return ink;
-    const QColor end = ContrastRatio(Qt::white, paper) >= ContrastRatio(Qt::black, paper) ? QColor(Qt::white)
-                                                                                         : QColor(Qt::black);
+    // Mixing with white or black keeps the hue: each channel moves the same
+    // share of its way there.
+    const QColor end = darkPaper ? QColor(Qt::white) : QColor(Qt::black);
     constexpr int steps = 256;
     for (int step = 1; step < steps; ++step) {
         const QColor c = mixed(rgb, end, step, steps);
-        if (ContrastRatio(c, paper) >= minRatio)
+        if (ContrastRatio(c, paper) >= needed)
             return c;
     }
     return end;

@@ -125,12 +125,15 @@ void TEdit::mouseDoubleClickEvent(QMouseEvent *e)
 
 void TEdit::keyPressEvent(QKeyEvent *e)
 {
+    // The handler sees a key that is one byte of the text: Enter, or an ASCII
+    // character. Any other character is several bytes in UTF-8 and goes to
+    // the box whole, unseen.
     char key = 0;
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         key = '\r';
     } else {
         const QString t = e->text();
-        if (t.size() == 1 && t.at(0).unicode() <= 0xFF && t.at(0).unicode() != 0)
+        if (t.size() == 1 && t.at(0).unicode() < 0x80 && t.at(0).unicode() != 0)
             key = char(t.at(0).unicode());
     }
     if (key == 0 || !OnKeyPress) {
@@ -146,7 +149,8 @@ void TEdit::keyPressEvent(QKeyEvent *e)
         QLineEdit::keyPressEvent(e);
     } else if (key == '\b') {
         backspace();
-    } else if (key != '\r') {
+    } else if (key != '\r' && static_cast<unsigned char>(key) < 0x80) {
+        // A byte past ASCII is no character on its own: nothing is typed.
         insert(toQt(std::string_view(&key, 1)));
     }
 }
@@ -191,6 +195,7 @@ TPanel::TPanel(QWidget *parent) : QFrame(parent)
     setLineWidth(1);
     setFocusPolicy(Qt::NoFocus);
     ShowButtonFace(this);
+    installControlsAccessible();
 }
 
 TStaticText::TStaticText(QWidget *parent, const std::string &caption) : QLabel(toQt(caption), parent)
@@ -205,7 +210,6 @@ void TStaticText::SetFont(const QFont &font, const QColor &color)
 {
     setFont(font);
     colour = color;
-    contrast = font.bold() ? boldTextContrast : textContrast;
     applyColour();
 }
 
@@ -214,7 +218,7 @@ void TStaticText::applyColour()
     if (!colour.isValid())
         return;
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, ReadableOn(colour, p.color(backgroundRole()), contrast));
+    p.setColor(QPalette::WindowText, ReadableOn(colour, p.color(backgroundRole()), textContrast));
     setPalette(p); // no new change when it is the same
 }
 

@@ -56,7 +56,9 @@ public:
 
     // A left click released over the box; once for a double click.
     TNotifyEvent OnClick;
-    // A character key; Enter is 13. Setting Key to 0 swallows the key.
+    // A key that is an ASCII character; Enter is 13. Setting Key to 0
+    // swallows the key, another ASCII character types that one instead.
+    // Characters beyond ASCII go to the box without it.
     TKeyPressEvent OnKeyPress;
 
 protected:
@@ -112,7 +114,6 @@ protected:
 private:
     void applyColour();
     QColor colour;
-    double contrast = 4.5;
 };
 
 } // namespace vcl

@@ -51,6 +51,11 @@ QAccessibleInterface *createControlsAccessible(const QString &className, QObject
     if (className == QLatin1String(TForm::staticMetaObject.className()))
         if (auto *form = qobject_cast<TForm *>(object))
             return new QAccessibleWidget(form, QAccessible::Window);
+    // A panel only groups the controls on it; as a plain frame it would read
+    // as a second, unnamed window inside the window.
+    if (className == QLatin1String(TPanel::staticMetaObject.className()))
+        if (auto *panel = qobject_cast<TPanel *>(object))
+            return new QAccessibleWidget(panel, QAccessible::Grouping);
     if (className == QLatin1String(TStaticText::staticMetaObject.className()))
         if (auto *link = qobject_cast<TStaticText *>(object))
             return new LinkAccessible(link);

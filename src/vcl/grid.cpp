@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "vcl/codepage.h"
+#include "vcl/devicepixels.h"
 #include "vcl/exception.h"
 #include "vcl/gridaccessible.h"
 #include "vcl/gridtracks.h"
@@ -21,13 +22,11 @@ namespace vcl {
 
 namespace {
 
+// A key that types text (in any script), not a control character.
 bool isTypedCharacter(const QKeyEvent *e)
 {
     const QString t = e->text();
-    if (t.size() != 1)
-        return false;
-    const char16_t ch = t.at(0).unicode();
-    return ch >= 0x20 && ch != 0x7F && ch <= 0xFF;
+    return !t.isEmpty() && t.at(0).category() != QChar::Other_Control;
 }
 
 [[noreturn]] void indexError() { throw Exception("Grid index out of range"); }
@@ -330,12 +329,19 @@ void TStringGrid::paintEvent(QPaintEvent *e)
     if (lastRow < 0)
         lastRow = rows.last;
 
+    // Lines, cells and fills on whole device pixels: at a fractional scale
+    // every line keeps one width and meets the cells beside it. Past the
+    // viewport's edge is clipped, so what reaches it runs one pixel on.
+    const DevicePixels device(p);
+    const int toRight = lastColShown ? cellsRight : w + 1;
+    const int toBottom = lastRowShown ? cellsBottom : h + 1;
+
     // Grid lines first, right of and below each cell.
     if (anyCell) {
         for (int c = firstCol; c <= lastCol; ++c)
-            p.fillRect(QRect(colLeft(c) + colWidths[size_t(c)], 0, 1, cellsBottom), lineColor);
+            DevicePixels::Fill(p, device.VerticalLine(colLeft(c) + colWidths[size_t(c)], 0, toBottom), lineColor);
         for (int r = firstRow; r <= lastRow; ++r)
-            p.fillRect(QRect(0, rowTop(r) + rowHeights[size_t(r)], cellsRight, 1), lineColor);
+            DevicePixels::Fill(p, device.HorizontalLine(rowTop(r) + rowHeights[size_t(r)], 0, toRight), lineColor);
     }
 
     // Then every cell through the owner-draw handler, row by row.
@@ -353,7 +359,7 @@ void TStringGrid::paintEvent(QPaintEvent *e)
                 if (OnDrawCell)
                     fire(OnDrawCell, static_cast<TObject *>(this), c, r, rect, state);
                 else // nothing else would clear the (opaque) viewport there
-                    p.fillRect(toQRect(rect), canvas.Brush().Color);
+                    DevicePixels::Fill(p, device.Area(toQRect(rect)), canvas.Brush().Color);
             }
         }
     }
@@ -362,11 +368,11 @@ void TStringGrid::paintEvent(QPaintEvent *e)
     // covers text that ran on past the cells.
     bool filled = false;
     if (lastColShown && cellsRight < w) {
-        p.fillRect(QRect(cellsRight, 0, w - cellsRight, h), background);
+        DevicePixels::Fill(p, device.Area(QRect(cellsRight, 0, w + 1 - cellsRight, h + 1)), background);
         filled = true;
     }
     if (lastRowShown && cellsBottom < h) {
-        p.fillRect(QRect(0, cellsBottom, std::min(cellsRight, w), h - cellsBottom), background);
+        DevicePixels::Fill(p, device.Area(QRect(0, cellsBottom, w + 1, h + 1 - cellsBottom)), background);
         filled = true;
     }
     if (filled && !outerFilled) {
@@ -445,12 +451,6 @@ void TStringGrid::editorTextEdited()
     if (!editorOpen)
         return;
     const std::string text = fromQt(editor->text());
-    // Pasted characters beyond 8 bits were stored as '?': show what is kept.
-    if (toQt(text) != editor->text()) {
-        const int pos = editor->cursorPosition();
-        editor->setText(toQt(text));
-        editor->setCursorPosition(pos);
-    }
     cells[size_t(col) * size_t(RowCount()) + size_t(row)] = text;
     accessibleCellChanged(this, col, row);
     // A copy: the handler may change the cell again.

@@ -2,7 +2,6 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <algorithm>
 #include <limits>
 
 #include "vcl/grid.h"
@@ -50,12 +49,6 @@ void InplaceEdit::keyPressEvent(QKeyEvent *e)
         return;
     default:
         break;
-    }
-    // Cells hold 8-bit text: a character outside ISO 8859-1 is not typed.
-    const QString t = e->text();
-    if (!t.isEmpty() && std::any_of(t.begin(), t.end(), [](QChar c) { return c.unicode() > 0xFF; })) {
-        e->accept();
-        return;
     }
     QLineEdit::keyPressEvent(e);
 }

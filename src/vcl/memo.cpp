@@ -9,6 +9,7 @@
 
 #include "vcl/codepage.h"
 #include "vcl/colors.h"
+#include "vcl/exception.h"
 #include "vcl/memoaccessible.h"
 #include "vcl/memoeditor.h"
 #include "vcl/textfile.h"
@@ -97,16 +98,31 @@ void TMemoLines::SetText(std::string_view text) { memo->replaceText(text.data(),
 void TMemoLines::LoadFromFile(const std::string &fileName)
 {
     BusyCursor busy;
-    const FileText text = readTextFile(fileName, memo->capacity);
+    const FileText file = readTextFile(fileName, memo->capacity);
+    const DecodedText decoded = decodeText(file.view(), userCodePage());
+    const std::string_view text = decoded.text();
+    if (text.size() > memo->capacity)
+        throw EOutOfResources("Text exceeds memo capacity");
     memo->replaceText(text.data(), text.size());
+    encoding = decoded.encoding;
 }
 
-void TMemoLines::SaveToFile(const std::string &fileName) const
+void TMemoLines::SaveToFile(const std::string &fileName)
 {
     BusyCursor busy;
-    // The pieces of the editor's own buffer, one after another.
-    const std::vector<std::string_view> parts = memo->spans();
+    // A UTF-8 list goes out as the spans of the editor's own buffer between
+    // breaks, one after another; an 8-bit one is converted from its text.
+    const std::vector<std::string_view> spans = memo->spans();
+    const bool inPieces = spans.size() > 1;
+    const std::string whole = inPieces && encoding.codePage != 0 ? Text() : std::string();
+    const EncodedText encoded = encodeText(inPieces ? std::string_view(whole) : spans.front(), encoding);
+    std::vector<std::string_view> parts{encoded.parts().front()};
+    if (inPieces && encoded.encoding.codePage == 0)
+        parts.insert(parts.end(), spans.begin(), spans.end());
+    else
+        parts.push_back(encoded.parts().back());
     writeTextFile(fileName, TextParts(parts));
+    encoding = encoded.encoding;
 }
 
 // ---------------------------------------------------------------------------

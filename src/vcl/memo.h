@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vcl/encoding.h"
 #include "vcl/events.h"
 #include "vcl/softbreaks.h"
 
@@ -37,17 +38,23 @@ public:
     // differs, never when it is the same; either way undo starts afresh.
     void SetText(std::string_view text);
 
-    // Reads the whole file as readTextFile (vcl/textfile.h) does, then as
-    // SetText. Raises what readTextFile raises; the memo is unchanged after
-    // an error.
+    // Reads the whole file as readTextFile (vcl/textfile.h) does, decides
+    // its encoding (vcl/encoding.h) and puts its text in as SetText. Raises
+    // what readTextFile raises, and "Text exceeds memo capacity" for an
+    // 8-bit text that is larger than that in UTF-8; the memo is unchanged
+    // after an error.
     void LoadFromFile(const std::string &fileName);
-    // Writes the text exactly, as writeTextFile does; raises what it raises.
-    void SaveToFile(const std::string &fileName) const;
+    // Writes the text in the encoding of the file last loaded (UTF-8 before
+    // any), as writeTextFile does; raises what it raises. An 8-bit list that
+    // now holds a character its code page lacks is written, and from then
+    // on kept, in UTF-8 with a byte-order mark.
+    void SaveToFile(const std::string &fileName);
 
 private:
     friend class TMemo;
     explicit TMemoLines(TMemo *memo) : memo(memo) {}
     TMemo *memo;
+    TextEncoding encoding;
 };
 
 class TMemo : public QWidget {

@@ -10,8 +10,6 @@
 #include <QtTest>
 #include <QtTest/qtestaccessible.h>
 
-#include <memory>
-
 #include "U_Quorvel.h"
 #include "support/modal.h"
 #include "support/vclmain.h"
@@ -89,12 +87,9 @@ private:
 
 } // namespace
 
-class Accessible : public QObject {
+class Accessible : public window::Fixture {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form;
-
-    TStringGrid *grid() const { return form->Grid1; }
     QAccessibleInterface *gridInterface() const { return QAccessible::queryAccessibleInterface(grid()); }
     QAccessibleTableInterface *table() const
     {
@@ -102,10 +97,6 @@ class Accessible : public QObject {
         return iface ? iface->tableInterface() : nullptr;
     }
     QAccessibleInterface *cell(int c, int r) const { return table()->cellAt(r, c); }
-
-    void fillGrid(const std::vector<std::string> &cells) { window::fillGrid(*form, cells); }
-    void applyWord(const std::string &word) { window::applyWord(*form, word); }
-    bool showsRed(int c, int r) const { return !window::redIn(*form, c, r).empty(); }
 
     QWidget *control(const QByteArray &name) const
     {
@@ -147,18 +138,10 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
     }
 
-    void init()
-    {
-        form = std::make_unique<TForm1>();
-        form->DoCreate();
-        form->show();
-        // An X server without a window manager activates only on request.
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    }
+    void init() { QVERIFY(showWindow()); }
     void cleanup()
     {
-        form.reset();
+        closeWindow();
         QTestAccessibility::clearEvents();
     }
 
@@ -175,7 +158,7 @@ private slots:
         QVERIFY(!table()->cellAt(0, 2));
         QVERIFY(!iface->child(10));
 
-        fillGrid({"Blue ice", "", "Caf\xe9 cr\xe8me", "Yes! ", "x", "Ice cream", "a", "b", "c", "last"});
+        fillGrid({"Blue ice", "", "Caf\xC3\xA9 cr\xC3\xA8me", "Yes! ", "x", "Ice cream", "a", "b", "c", "last"});
         for (int c = 0; c < 2; ++c) {
             for (int r = 0; r < 5; ++r) {
                 QAccessibleInterface *cell = table()->cellAt(r, c);
@@ -261,8 +244,10 @@ private slots:
                                         << QStringLiteral("Highlighted: \"Blueberry\"");
         QTest::newRow("phrase") << QByteArray("Yes! no!, yes!, no? no! ") << QByteArray("no!, yes")
                                 << QStringLiteral("Highlighted: \"no!, yes\"");
-        QTest::newRow("latin1") << QByteArray("cr\xe8me br\xfbl\xe9" "e") << QByteArray("br\xfbl\xe9" "e")
-                                << QString::fromUtf8("Highlighted: \"br\u00fbl\u00e9e\"");
+        QTest::newRow("accents") << QByteArray("cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e") << QByteArray("br\xC3\xBBl\xC3\xA9" "e")
+                                 << QString::fromUtf8("Highlighted: \"br\u00fbl\u00e9e\"");
+        QTest::newRow("cjk") << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88") << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E")
+                             << QString::fromUtf8("Highlighted: \"\u65e5\u672c\u8a9e\"");
         QTest::newRow("inside-a-word") << QByteArray("Icecream") << QByteArray("ice") << QString();
         QTest::newRow("only-first-counts") << QByteArray("blueberrypie blueberry") << QByteArray("blueberry")
                                            << QString();
@@ -290,17 +275,9 @@ private slots:
         fillGrid({"Blue ice"});
         applyWord("blue");
         grid()->OnCellDescription = [](int, int) -> std::string { throw Exception("no description"); };
-        QStringList boxes;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
-            if (QWidget *w = QApplication::activeModalWidget()) {
-                boxes << modal::describe(w);
-                modal::dismissAll();
-            }
-        });
-        closer.start(10);
+        modal::NoBox watch;
         QCOMPARE(describe(cell(0, 0)), QString());
-        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QStringLiteral("; "))));
+        QVERIFY2(watch.seen.isEmpty(), qPrintable(watch.seen));
     }
 
     void descriptionFollowsTheWordAndTheText()
@@ -376,6 +353,19 @@ private slots:
         QCOMPARE(atspi.roleName(form.get()), QStringLiteral("frame"));
         QCOMPARE(atspi.name(form.get()), QStringLiteral("Highlight specified word in a grid cell"));
         QCOMPARE(atspi.name(form->Memo1), QStringLiteral("Note"));
+    }
+
+    // The panel under the controls groups them; it is no second frame.
+    void panelIsAGroupingNotAFrame()
+    {
+        QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(form->Panel1);
+        QCOMPARE(panel->role(), QAccessible::Grouping);
+        QCOMPARE(panel->childCount(), 9);
+        if (!QAccessible::isActive())
+            return;
+        AtSpi atspi;
+        QVERIFY(atspi.ok());
+        QCOMPARE(atspi.roleName(form->Panel1), QStringLiteral("panel"));
     }
 
     // The credit line is a link whose one action opens its page, as a click does.

@@ -4,64 +4,29 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fstream>
-#include <memory>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "U_Quorvel.h"
-#include "core/textrules.h"
+#include "support/files.h"
 #include "support/modal.h"
+#include "support/phrases.h"
 #include "support/vclmain.h"
+#include "support/window.h"
 
 using namespace vcl;
 
+using modal::NoBox;
+
 namespace {
 
-std::string readFile(const QString &path)
-{
-    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const QString &path, const std::string &bytes)
-{
-    std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary) << bytes;
-}
-
-const modal::Step question = modal::inspect([](QWidget *w) -> QString {
-    auto *box = qobject_cast<QMessageBox *>(w);
-    if (!box || box->text() != QStringLiteral("Save phrase list first?") || box->windowTitle() != QStringLiteral("Confirm"))
-        return QStringLiteral("expected the question \"Save phrase list first?\", got ") + modal::describe(w);
-    return {};
-});
-
-// Fails the test when any box opens while it watches; closes what opened.
-class NoBox {
-public:
-    NoBox()
-    {
-        QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
-            if (QWidget *w = QApplication::activeModalWidget()) {
-                seen = modal::describe(w);
-                modal::dismissAll();
-            }
-        });
-        timer.start(10);
-    }
-    QString seen;
-
-private:
-    QTimer timer;
-};
+const modal::Step &question = window::saveFirstQuestion;
 
 } // namespace
 
-class Files : public QObject {
+class Files : public window::Fixture {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form;
     QTemporaryDir dir;
 
     QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
@@ -86,17 +51,10 @@ private slots:
     void init()
     {
         QVERIFY(dir.isValid());
-        form = std::make_unique<TForm1>();
-        form->DoCreate();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QVERIFY(showWindow());
         QVERIFY(!form->Modified());
     }
-    void cleanup()
-    {
-        modal::dismissAll();
-        form.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     void closingUneditedAsksNothing()
     {
@@ -149,7 +107,7 @@ private slots:
     void savingWritesTheListExactly()
     {
         const std::string initial = listText();
-        QCOMPARE(std::count(initial.begin(), initial.end(), '\n'), 13);
+        QCOMPARE(initial, defaultListText());
         const QString target = path("default");   // typed without an extension
         {
             modal::Answer reply{modal::typePath(target)};
@@ -192,7 +150,7 @@ private slots:
         for (const std::string &cell : cells())
             QCOMPARE(cell, line);
         QCOMPARE(form->FillWordEdt->Text(), firstWord.toStdString());
-        QCOMPARE(form->HighlightWord(), quorvel::upperCase(firstWord.toStdString()));
+        QCOMPARE(form->HighlightWord(), firstWord.toUpper().toStdString());   // ASCII words
         QVERIFY(!form->Modified());
         QCOMPARE(form->SaveDialog1->FileName(), source.toStdString());
     }

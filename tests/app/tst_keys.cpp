@@ -6,30 +6,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fstream>
-#include <memory>
-
 #include "U_Quorvel.h"
-#include "core/textrules.h"
+#include "support/files.h"
 #include "support/modal.h"
 #include "support/vclmain.h"
+#include "support/window.h"
 
 using namespace vcl;
 
 namespace {
 
-std::string readFile(const QString &path)
-{
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-const modal::Step question = modal::inspect([](QWidget *w) -> QString {
-    auto *box = qobject_cast<QMessageBox *>(w);
-    if (!box || box->text() != QStringLiteral("Save phrase list first?"))
-        return QStringLiteral("expected the question \"Save phrase list first?\", got ") + modal::describe(w);
-    return {};
-});
+const modal::Step &question = window::saveFirstQuestion;
 
 modal::Step dialogTitled(const QString &title)
 {
@@ -42,13 +29,10 @@ modal::Step dialogTitled(const QString &title)
 
 } // namespace
 
-class Keys : public QObject {
+class Keys : public window::Fixture {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form;
     QTemporaryDir dir;
-
-    TStringGrid *grid() const { return form->Grid1; }
 
     // Puts the keyboard focus on a control by name; "Editor" is the grid's
     // cell editor with some text typed into it.
@@ -71,16 +55,9 @@ private slots:
     void init()
     {
         QVERIFY(dir.isValid());
-        form = std::make_unique<TForm1>();
-        form->DoCreate();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QVERIFY(showWindow());
     }
-    void cleanup()
-    {
-        modal::dismissAll();
-        form.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     void shortcutsWorkWhereverTheFocusIs_data()
     {
@@ -95,9 +72,7 @@ private slots:
         QFETCH(QByteArray, place);
         QFETCH(QByteArray, key);
         const QString file = dir.filePath(QStringLiteral("list.txt"));
-        {
-            std::ofstream(file.toStdString(), std::ios::binary) << "Loaded one\r\nLoaded two\r\n";
-        }
+        writeFile(file, "Loaded one\r\nLoaded two\r\n");
         // Unsaved edits: the load and the close ask first.
         form->FillWordsMemo->Lines()->SetText("Edited\r\n");
         QVERIFY(form->Modified());
@@ -136,8 +111,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), focused);
         // The key reached no control as typing.
         QCOMPARE(form->Memo1->Lines()->Text(), note);
-        QCOMPARE(form->FillWordEdt->Text(),
-                 key == "O" ? std::string(quorvel::firstWord(grid()->Cell(0, 0))) : std::string("Blueberry"));
+        // A load puts the first word of its top-left cell there, either line's.
+        QCOMPARE(form->FillWordEdt->Text(), std::string(key == "O" ? "Loaded" : "Blueberry"));
     }
 
     // Ctrl+Q asks as the close box does: Cancel keeps the window and the edits.

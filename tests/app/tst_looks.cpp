@@ -7,10 +7,10 @@
 
 #include <cmath>
 #include <map>
-#include <memory>
 
 #include "U_Quorvel.h"
 #include "support/modal.h"
+#include "support/measure.h"
 #include "support/vclmain.h"
 #include "support/window.h"
 
@@ -57,6 +57,20 @@ QPalette darkPalette()
                         {QPalette::Link, QColor(0x09, 0x86, 0xd3)},       {QPalette::AlternateBase, QColor(0x5c, 0x5b, 0x5a)}});
 }
 
+// Plasma's Breeze Dark: darker fields than the window.
+QPalette breezeDarkPalette()
+{
+    return paletteFrom({{QPalette::Window, QColor(0x31, 0x36, 0x3b)}, {QPalette::WindowText, QColor(0xef, 0xf0, 0xf1)},
+                        {QPalette::Base, QColor(0x23, 0x26, 0x29)},   {QPalette::Text, QColor(0xef, 0xf0, 0xf1)},
+                        {QPalette::Button, QColor(0x31, 0x36, 0x3b)}, {QPalette::ButtonText, QColor(0xef, 0xf0, 0xf1)},
+                        {QPalette::Light, QColor(0x46, 0x4b, 0x50)},  {QPalette::Dark, QColor(0x0f, 0x10, 0x12)},
+                        {QPalette::AlternateBase, QColor(0x31, 0x36, 0x3b)}});
+}
+
+// Grey text fields with black text: light, but the highlight's red on them
+// would read at 1.5:1.
+QPalette greyFieldsPalette() { return paletteFrom({{QPalette::Base, QColor(0xa0, 0xa0, 0xa0)}}); }
+
 // Light window and buttons around dark text fields: text on a field is the
 // Text role, which here differs from WindowText.
 QPalette darkFieldsPalette()
@@ -100,26 +114,15 @@ QRect inkBox(const QImage &image, const QRect &area)
     return box;
 }
 
+// Half a text's width in the grid's font: left of a caret at its end.
+int halfWidth(const QString &text) { return measure::width(measure::gridFont(), text) / 2; }
+
 } // namespace
 
-class Looks : public QObject {
+class Looks : public window::Fixture {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form;
     QPalette desktop;
-
-    TStringGrid *grid() const { return form->Grid1; }
-
-    void open()
-    {
-        form = std::make_unique<TForm1>();
-        form->DoCreate();
-        form->show();
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    }
-
-    void applyWord(const std::string &word) { window::applyWord(*form, word); }
 
     // An area of a control in the window's own grab.
     QRect inWindow(QWidget *w, QRect area) const
@@ -138,29 +141,36 @@ private slots:
     void initTestCase() { desktop = QApplication::palette(); }
     void cleanup()
     {
-        form.reset();
+        closeWindow();
         QApplication::setPalette(desktop);
     }
 
     // At start-up, and after the desktop's theme changed under the running
-    // window (from the light one).
+    // window (from the light one). Every text needs 4.5:1 (WCAG's level for
+    // text under 24 px, or 18.66 px bold), but the highlight's red on a light
+    // field: on white it is the window's own colour, 3.998:1, kept as it is,
+    // and it needs no more than that on other light fields.
     void everyTextReadsOnEveryTheme_data()
     {
         QTest::addColumn<QPalette>("palette");
         QTest::addColumn<bool>("changedWhileRunning");
-        QTest::newRow("light") << QApplication::palette() << false;
-        QTest::newRow("dark") << darkPalette() << false;
-        QTest::newRow("dark-fields") << darkFieldsPalette() << false;
-        QTest::newRow("to-dark") << darkPalette() << true;
-        QTest::newRow("to-dark-fields") << darkFieldsPalette() << true;
+        QTest::addColumn<double>("highlightNeeds");
+        QTest::newRow("light") << QApplication::palette() << false << 3.99;
+        QTest::newRow("dark") << darkPalette() << false << 4.5;
+        QTest::newRow("dark-fields") << darkFieldsPalette() << false << 4.5;
+        QTest::newRow("breeze-dark") << breezeDarkPalette() << false << 4.5;
+        QTest::newRow("grey-fields") << greyFieldsPalette() << false << 3.99;
+        QTest::newRow("to-dark") << darkPalette() << true << 4.5;
+        QTest::newRow("to-dark-fields") << darkFieldsPalette() << true << 4.5;
     }
     void everyTextReadsOnEveryTheme()
     {
         QFETCH(QPalette, palette);
         QFETCH(bool, changedWhileRunning);
+        QFETCH(double, highlightNeeds);
         if (!changedWhileRunning)
             QApplication::setPalette(palette);
-        open();
+        QVERIFY(showWindow());
         if (changedWhileRunning)
             QApplication::setPalette(palette);
         form->FillWordsMemo->Lines()->SetText("Blueberry pie\r\nplain text\r\n");
@@ -190,13 +200,13 @@ private slots:
             {"LoadBtn", inWindow(form->LoadBtn, inner(form->LoadBtn, 4)), 4.5},
             {"SaveBtn", inWindow(form->SaveBtn, inner(form->SaveBtn, 4)), 4.5},
             {"FillWordEdt", inWindow(form->FillWordEdt, inner(form->FillWordEdt, 3)), 4.5},
-            {"StaticText1", inWindow(form->StaticText1, form->StaticText1->rect()), 3},
+            {"StaticText1", inWindow(form->StaticText1, form->StaticText1->rect()), 4.5},
             {"grid-plain", inWindow(grid()->viewport(), toQRect(grid()->CellRect(0, 1))), 4.5},
-            {"grid-highlight", inWindow(grid()->viewport(), toQRect(grid()->CellRect(0, 0))), 3, reddish},
+            {"grid-highlight", inWindow(grid()->viewport(), toQRect(grid()->CellRect(0, 0))), highlightNeeds, reddish},
             // Left of the caret at the text's end: the caret is not text.
             {"grid-editor",
              inWindow(grid()->InplaceEditor(),
-                      QRect(0, 0, 4 + grid()->Canvas()->TextWidth("plain text") / 2, grid()->InplaceEditor()->height())),
+                      QRect(0, 0, 4 + halfWidth(QStringLiteral("plain text")), grid()->InplaceEditor()->height())),
              4.5},
         };
         QStringList failures;
@@ -215,8 +225,9 @@ private slots:
                         return true;
             return false;
         };
-        QVERIFY(hasInk(texts[10].area, [](QColor c) { return c.red() == 255 && c.green() < 140 && c.blue() < 140; }));
-        QVERIFY(hasInk(texts[8].area, [](QColor c) { return c.blue() == 255 && c.red() < 200 && c.green() < 200; }));
+        // Its hue kept: lightened or darkened, the other two channels alike.
+        QVERIFY(hasInk(texts[10].area, [](QColor c) { return c.hsvHue() == 0 && c.green() == c.blue() && c.hsvSaturation() > 100; }));
+        QVERIFY(hasInk(texts[8].area, [](QColor c) { return c.hsvHue() == 240 && c.red() == c.green() && c.hsvSaturation() > 60; }));
     }
 
     // Under the default light palette the layout's own colours show as they
@@ -232,7 +243,7 @@ private slots:
         QFETCH(bool, afterDark);
         if (afterDark)
             QApplication::setPalette(darkPalette());
-        open();
+        QVERIFY(showWindow());
         if (afterDark)
             QApplication::setPalette(desktop);
         for (int i = 0; i < 10; ++i)
@@ -260,17 +271,18 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("plain") << QByteArray("Whipped cream?");
         QTest::newRow("capitals") << QByteArray("ICE CREAM");
-        QTest::newRow("accents-above") << QByteArray("\xC9t\xE9 cr\xE8me");
+        QTest::newRow("accents-above") << QByteArray("\xC3\x89t\xC3\xA9 cr\xC3\xA8me");
+        QTest::newRow("cjk") << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88");
     }
     void editorTextStartsWhereThePainterWroteIt()
     {
         QFETCH(QByteArray, text);
-        open();
+        QVERIFY(showWindow());
         applyWord("nothing");
         grid()->SetCell(0, 0, text.toStdString());
         grid()->SetColWidth(0, 200);
         // Left of the caret, which sits at the end of the text.
-        const int half = grid()->Canvas()->TextWidth(text.toStdString()) / 2;
+        const int half = halfWidth(QString::fromLatin1(text));
         const QRect strip = toQRect(grid()->CellRect(0, 0)).adjusted(1, 1, 0, -1);
         const QRect area(strip.topLeft(), QSize(4 + half, strip.height()));
         const QImage painted = grid()->viewport()->grab().toImage();
@@ -290,7 +302,7 @@ private slots:
     // is what leaves the line as it is.
     void overflowingTextShowsOnTheLineItCrosses()
     {
-        open();
+        QVERIFY(showWindow());
         form->FillWordsMemo->Lines()->SetText("x\r\n");
         QTest::mouseClick(form->RefillBtn, Qt::LeftButton);
         QCOMPARE(form->HighlightWord(), std::string("BLUEBERRY"));
@@ -315,7 +327,7 @@ private slots:
         typeIntoCell("blueberry pie");
         QTRY_COMPARE(lineOnScreen(), 0);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(grid()->ColWidth(0), grid()->Canvas()->TextWidth("blueberry pie") + 4);
+        QCOMPARE(grid()->ColWidth(0), measure::plainNeed(QStringLiteral("blueberry pie")));
         QTRY_VERIFY(lineOnScreen() > 0);
         // A short text fits: its repaint makes the line whole again.
         typeIntoCell("pie");
@@ -329,7 +341,7 @@ private slots:
     void boxesFollowTheDesktop()
     {
         QApplication::setPalette(darkPalette());
-        open();
+        QVERIFY(showWindow());
         form->FillWordsMemo->setFocus();
         QTest::keyClick(form->FillWordsMemo, 'x');
         QString seen;

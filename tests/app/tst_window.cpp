@@ -1,35 +1,26 @@
 #include <QtTest>
 
-#include <memory>
-
 #include "U_Quorvel.h"
 #include "support/vclmain.h"
 #include "support/window.h"
-#include "vcl/codepage.h"
-#include "vcl/layout.h"
 
 using namespace vcl;
 
 using namespace window;
 
+using measure::layoutRect;
+
 namespace {
 
 // Widths in the grid's font, measured here: plain, and in the highlight's
-// bold italic.
-int plainWidth(const std::string &text) { return QFontMetrics(layoutFont(15)).horizontalAdvance(toQt(text)); }
-int boldItalicWidth(const std::string &text)
-{
-    QFont f = layoutFont(15);
-    f.setBold(true);
-    f.setItalic(true);
-    return QFontMetrics(f).horizontalAdvance(toQt(text));
-}
+// bold italic. Cells hold ISO 8859-1 bytes.
+QString shown(const std::string &text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+int plainWidth(const std::string &text) { return measure::width(measure::gridFont(), shown(text)); }
+int boldItalicWidth(const std::string &text) { return measure::width(measure::highlightFont(), shown(text)); }
 
-// The column width a highlighted look needs: its pieces, 4 before and 8
-// after them.
 int highlightNeed(const Look &look)
 {
-    return plainWidth(look.before) + boldItalicWidth(look.match) + plainWidth(look.after) + 12;
+    return measure::highlightNeed(shown(look.before), shown(look.match), shown(look.after));
 }
 
 // Where the highlight of look should be red in its cell, with a pixel for
@@ -48,40 +39,22 @@ QString checkRed(const Look &look, const RedSpan &red)
     return {};
 }
 
-// The default phrases under "Blueberry", the word the window starts with;
-// the others stay plain.
-const std::vector<std::string> blueberryLooks = {"Banana [blueberry] split", "[Blueberry] icecream",
-                                                 "Best pie is [blueberry]", "[blueberry] is very blue "};
-
 } // namespace
 
-class Window : public QObject {
+class Window : public window::Fixture {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form;
-
-    TStringGrid *grid() const { return form->Grid1; }
-    bool showsRed(int c, int r) const { return !redIn(*form, c, r).empty(); }
-    void applyWord(const std::string &word) { window::applyWord(*form, word); }
-    void fillGrid(const std::vector<std::string> &cells) { window::fillGrid(*form, cells); }
-
 private slots:
-    void init()
-    {
-        form = std::make_unique<TForm1>();
-        form->DoCreate();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    }
-    void cleanup() { form.reset(); }
+    void init() { QVERIFY(showWindow()); }
+    void cleanup() { closeWindow(); }
 
     void layout()
     {
         QCOMPARE(form->windowTitle(), QStringLiteral("Highlight specified word in a grid cell"));
-        QCOMPARE(grid()->geometry(), px(664, 488, 561, 201));
-        QCOMPARE(form->FillWordsMemo->geometry(), px(672, 80, 385, 257));
-        QCOMPARE(form->Memo1->geometry(), px(32, 16, 601, 633));
-        QCOMPARE(form->FillWordEdt->geometry(), px(960, 416, 121, 31));
+        QCOMPARE(grid()->geometry(), layoutRect(664, 488, 561, 201));
+        QCOMPARE(form->FillWordsMemo->geometry(), layoutRect(672, 80, 385, 257));
+        QCOMPARE(form->Memo1->geometry(), layoutRect(32, 16, 601, 633));
+        QCOMPARE(form->FillWordEdt->geometry(), layoutRect(960, 416, 121, 31));
         QCOMPARE(form->RefillBtn->text(), QStringLiteral("Random grid refill"));
         QCOMPARE(form->LoadBtn->text(), QStringLiteral("Load phrase list"));
         QCOMPARE(form->SaveBtn->text(), QStringLiteral("Save phrase list"));
@@ -92,7 +65,7 @@ private slots:
         QCOMPARE(grid()->CellRect(0, 1).Top - grid()->CellRect(0, 0).Top, 25);
         QCOMPARE(form->MaxColWidths().size(), size_t(2));
         // The bottom label spans the window; the panel takes the rest.
-        QCOMPARE(form->StaticText1->height(), px(23));
+        QCOMPARE(form->StaticText1->height(), measure::px(23));
         QCOMPARE(form->StaticText1->width(), form->width());
         QCOMPARE(form->Panel1->geometry().bottom() + 1, form->StaticText1->geometry().top());
     }
@@ -105,15 +78,12 @@ private slots:
         QCOMPARE(form->StaticText1->geometry().bottom(), 199);
         QCOMPARE(form->StaticText1->width(), 300);
         QCOMPARE(form->Panel1->height(), 200 - form->StaticText1->height());
-        QCOMPARE(grid()->geometry(), px(664, 488, 561, 201));   // kept, though out of sight
+        QCOMPARE(grid()->geometry(), layoutRect(664, 488, 561, 201));   // kept, though out of sight
     }
 
     void initialPhraseList()
     {
-        std::string expected;
-        for (const auto &line : defaultPhrases)
-            expected += line + "\r\n";
-        QCOMPARE(form->FillWordsMemo->Lines()->Text(), expected);
+        QCOMPARE(form->FillWordsMemo->Lines()->Text(), defaultListText());
         QCOMPARE(form->FillWordsMemo->Lines()->Count(), 13);
     }
 
@@ -133,64 +103,51 @@ private slots:
     void startUpFillsAndHighlights()
     {
         QCOMPARE(form->HighlightWord(), std::string("BLUEBERRY"));
+        const std::vector<Look> looks = looksOf(defaultPhrases, defaultMarks.at("blueberry"));
         for (int c = 0; c < 2; ++c) {
             for (int r = 0; r < 5; ++r) {
                 const std::string &s = grid()->Cell(c, r);
-                QVERIFY2(std::find(defaultPhrases.begin(), defaultPhrases.end(), s) != defaultPhrases.end(), s.c_str());
-                Look look = Look::parse(s);
-                for (const std::string &marked : blueberryLooks)
-                    if (Look::parse(marked).phrase() == s)
-                        look = Look::parse(marked);
-                const QString wrong = checkRed(look, redIn(*form, c, r));
+                const auto look = std::find_if(looks.begin(), looks.end(), [&](const Look &l) { return l.phrase() == s; });
+                QVERIFY2(look != looks.end(), s.c_str());
+                const QString wrong = checkRed(*look, redIn(*form, c, r));
                 QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
             }
             QVERIFY(grid()->ColWidth(c) >= form->MaxColWidths()[size_t(c)]);
         }
     }
 
-    // The grid holds the first ten default phrases; each row lists how
-    // they look under the word.
+    // The grid holds the first ten default phrases; each row lists those
+    // the word highlights, marked; the others stay plain.
     void highlightFollowsTheWord_data()
     {
         QTest::addColumn<QByteArray>("word");
-        QTest::addColumn<QStringList>("looks");
-        QTest::newRow("blue") << QByteArray("blue")
-                              << QStringList{"[Blue] ice", "Ice cream", "Icecream", "Banana blueberry split",
-                                             "Very ripe banana", "Whipped cream?", "Yes! ", "No icecream today",
-                                             "Today I'm very blue.", "Yes! no!, yes!, no? no! "};
-        QTest::newRow("ice") << QByteArray("ice")
-                             << QStringList{"Blue [ice]", "[Ice] cream", "Icecream", "Banana blueberry split",
-                                            "Very ripe banana", "Whipped cream?", "Yes! ", "No icecream today",
-                                            "Today I'm very blue.", "Yes! no!, yes!, no? no! "};
+        QTest::addColumn<QStringList>("marked");
+        // Not "Banana blueberry split" (a letter follows), nor "very blue." (a full stop).
+        QTest::newRow("blue") << QByteArray("blue") << QStringList{"[Blue] ice"};
+        // Not inside "Icecream".
+        QTest::newRow("ice") << QByteArray("ice") << QStringList{"Blue [ice]", "[Ice] cream"};
         QTest::newRow("first-occurrence-only") << QByteArray("cream")
-                               << QStringList{"Blue ice", "Ice [cream]", "Icecream", "Banana blueberry split",
-                                              "Very ripe banana", "Whipped [cream]?", "Yes! ", "No icecream today",
-                                              "Today I'm very blue.", "Yes! no!, yes!, no? no! "};
-        QTest::newRow("phrase") << QByteArray("no!, yes")
-                                << QStringList{"Blue ice", "Ice cream", "Icecream", "Banana blueberry split",
-                                               "Very ripe banana", "Whipped cream?", "Yes! ", "No icecream today",
-                                               "Today I'm very blue.", "Yes! [no!, yes]!, no? no! "};
-        QTest::newRow("delimiter-in-word") << QByteArray("YES!")
-                                << QStringList{"Blue ice", "Ice cream", "Icecream", "Banana blueberry split",
-                                               "Very ripe banana", "Whipped cream?", "[Yes!] ", "No icecream today",
-                                               "Today I'm very blue.", "[Yes!] no!, yes!, no? no! "};
-        QTest::newRow("upper-case") << QByteArray("BLUEBERRY")
-                                << QStringList{"Blue ice", "Ice cream", "Icecream", "Banana [blueberry] split",
-                                               "Very ripe banana", "Whipped cream?", "Yes! ", "No icecream today",
-                                               "Today I'm very blue.", "Yes! no!, yes!, no? no! "};
-        QTest::newRow("empty") << QByteArray("")
-                               << QStringList{"Blue ice", "Ice cream", "Icecream", "Banana blueberry split",
-                                              "Very ripe banana", "Whipped cream?", "Yes! ", "No icecream today",
-                                              "Today I'm very blue.", "Yes! no!, yes!, no? no! "};
+                                               << QStringList{"Ice [cream]", "Whipped [cream]?"};
+        QTest::newRow("phrase") << QByteArray("no!, yes") << QStringList{"Yes! [no!, yes]!, no? no! "};
+        QTest::newRow("delimiter-in-word") << QByteArray("YES!") << QStringList{"[Yes!] ", "[Yes!] no!, yes!, no? no! "};
+        QTest::newRow("upper-case") << QByteArray("BLUEBERRY") << QStringList{"Banana [blueberry] split"};
+        QTest::newRow("empty") << QByteArray("") << QStringList{};
     }
     void highlightFollowsTheWord()
     {
         QFETCH(QByteArray, word);
-        QFETCH(QStringList, looks);
-        fillGrid(defaultPhrases);
+        QFETCH(QStringList, marked);
+        const std::vector<std::string> phrases(defaultPhrases.begin(), defaultPhrases.begin() + 10);
+        std::vector<std::string> marks;
+        for (const QString &m : marked)
+            marks.push_back(m.toStdString());
+        std::string stray;
+        const std::vector<Look> looks = looksOf(phrases, marks, &stray);
+        QVERIFY2(stray.empty(), ("marks no phrase of the grid: " + stray).c_str());
+        fillGrid(phrases);
         applyWord(word.toStdString());
         for (int i = 0; i < 10; ++i) {
-            const Look look = Look::parse(looks[i].toStdString());
+            const Look &look = looks[size_t(i)];
             QCOMPARE(grid()->Cell(i / 5, i % 5), look.phrase());
             const QString wrong = checkRed(look, redIn(*form, i / 5, i % 5));
             QVERIFY2(wrong.isEmpty(), qPrintable(wrong));

@@ -1,12 +1,9 @@
 #include <QtTest>
 
 #include "core/textrules.h"
+#include "support/bytes.h"
 
 using namespace quorvel;
-
-namespace {
-QByteArray bytes(std::string_view s) { return QByteArray(s.data(), qsizetype(s.size())); }
-}
 
 class TextRules : public QObject {
     Q_OBJECT

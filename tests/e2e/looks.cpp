@@ -16,17 +16,10 @@ namespace e2e {
 
 namespace {
 
-QFont gridFont() { return layoutFont(15); }
+using measure::gridFont;
+using measure::highlightFont;
 
-QFont highlightFont()
-{
-    QFont f = gridFont();
-    f.setBold(true);
-    f.setItalic(true);
-    return f;
-}
-
-int advance(const QFont &f, const QString &s) { return s.isEmpty() ? 0 : QFontMetrics(f).horizontalAdvance(s); }
+int advance(const QFont &f, const QString &s) { return measure::width(f, s); }
 
 bool visiblyDifferent(QRgb a, QRgb b)
 {
@@ -43,24 +36,12 @@ bool nearSilver(QRgb p)
 
 } // namespace
 
-QFont layoutFont(int layoutHeight)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(px(layoutHeight));
-    f.setStyleHint(QFont::SansSerif);
-    // Glyphs at their own advances: no kerning, no ligatures.
-    f.setKerning(false);
-    f.setStyleStrategy(QFont::PreferNoShaping);
-    return f;
-}
+// The brackets are ASCII, so the marks are found alike in UTF-8.
+CellLook CellLook::parse(const QString &marked) { return of(Look::parse(marked.toStdString())); }
 
-CellLook CellLook::parse(const QString &marked)
+CellLook CellLook::of(const Look &look)
 {
-    const qsizetype open = marked.indexOf(QLatin1Char('['));
-    const qsizetype close = marked.indexOf(QLatin1Char(']'));
-    if (open < 0 || close < open)
-        return {marked, {}, {}};
-    return {marked.left(open), marked.mid(open + 1, close - open - 1), marked.mid(close + 1)};
+    return {QString::fromStdString(look.before), QString::fromStdString(look.match), QString::fromStdString(look.after)};
 }
 
 QString CellLook::describe() const
@@ -72,14 +53,9 @@ QString CellLook::describe() const
     return QStringLiteral("'%1' with '%2' in red bold italic").arg(phrase(), match);
 }
 
-int CellLook::plainNeed() const { return advance(gridFont(), phrase()) + 4; }
+int CellLook::plainNeed() const { return measure::plainNeed(phrase()); }
 
-int CellLook::highlightNeed() const
-{
-    if (!highlighted())
-        return 0;
-    return advance(gridFont(), before) + advance(highlightFont(), match) + advance(gridFont(), after) + 12;
-}
+int CellLook::highlightNeed() const { return highlighted() ? measure::highlightNeed(before, match, after) : 0; }
 
 bool sameLook(const CellLook &a, const CellLook &b)
 {

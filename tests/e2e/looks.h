@@ -12,24 +12,23 @@
 #include <QString>
 #include <QStringList>
 
+#include "support/celllook.h"
+#include "support/measure.h"
+
 namespace e2e {
 
 // Layout lengths are stated for 120 pixels per inch; the screen has 96.
-inline constexpr int px(int layoutPixels) { return (8 * layoutPixels + 5) / 10; }
-inline QRect layoutRect(int left, int top, int width, int height)
-{
-    return QRect(px(left), px(top), px(width), px(height));
-}
-
-// Arial at a character height given in layout pixels.
-QFont layoutFont(int layoutHeight);
+using measure::layoutFont;
+using measure::layoutRect;
+using measure::px;
 
 // A cell's look, written as the phrase with its red bold italic part in
-// brackets: "Banana [blueberry] split"; no brackets, no red.
+// brackets: "Banana [blueberry] split" (read as support/celllook.h reads it).
 struct CellLook {
     QString before, match, after;
 
     static CellLook parse(const QString &marked);
+    static CellLook of(const Look &look);
     QString phrase() const { return before + match + after; }
     bool highlighted() const { return !match.isEmpty(); }
     // For failure messages: 'Banana blueberry split' with 'blueberry' in red.

@@ -15,6 +15,7 @@
 
 #include "desktop.h"
 #include "looks.h"
+#include "support/phrases.h"
 
 using namespace e2e;
 
@@ -31,52 +32,35 @@ const QRect loadRect = layoutRect(1064, 88, 161, 25);
 const QRect saveRect = layoutRect(1064, 136, 161, 25);
 const int initialColWidth = px(64);
 
-const QStringList defaultList = {QStringLiteral("Blue ice"), QStringLiteral("Ice cream"), QStringLiteral("Icecream"),
-    QStringLiteral("Banana blueberry split"), QStringLiteral("Very ripe banana"), QStringLiteral("Whipped cream?"),
-    QStringLiteral("Yes! "), QStringLiteral("No icecream today"), QStringLiteral("Today I'm very blue."),
-    QStringLiteral("Yes! no!, yes!, no? no! "), QStringLiteral("Blueberry icecream"),
-    QStringLiteral("Best pie is blueberry"), QStringLiteral("blueberry is very blue ")};
+const QStringList defaultList = [] {
+    QStringList list;
+    for (const std::string &line : defaultPhrases)
+        list << QString::fromStdString(line);
+    return list;
+}();
+const QByteArray defaultListFile = QByteArray::fromStdString(defaultListText());
 
-const QByteArray defaultListFile = "Blue ice\r\nIce cream\r\nIcecream\r\nBanana blueberry split\r\n"
-                                   "Very ripe banana\r\nWhipped cream?\r\nYes! \r\nNo icecream today\r\n"
-                                   "Today I'm very blue.\r\nYes! no!, yes!, no? no! \r\nBlueberry icecream\r\n"
-                                   "Best pie is blueberry\r\nblueberry is very blue \r\n";
-
-// How the default phrases look under a few words; phrases not listed stay plain.
-const QMap<QString, QStringList> defaultMarks = {
-    {QStringLiteral("blueberry"),
-        {QStringLiteral("Banana [blueberry] split"), QStringLiteral("[Blueberry] icecream"),
-            QStringLiteral("Best pie is [blueberry]"), QStringLiteral("[blueberry] is very blue ")}},
-    // The first occurrence counts: 'very' in 'Very ripe' and, past 'blueberry', in 'is very blue'.
-    {QStringLiteral("very"),
-        {QStringLiteral("[Very] ripe banana"), QStringLiteral("Today I'm [very] blue."),
-            QStringLiteral("blueberry is [very] blue ")}},
-    // Not inside 'Icecream' or 'icecream': no delimiter after it.
-    {QStringLiteral("ice"), {QStringLiteral("Blue [ice]"), QStringLiteral("[Ice] cream")}},
-};
-
-QList<CellLook> looksUnder(const QStringList &list, const QStringList &marked)
+QList<CellLook> cellLooks(const std::vector<Look> &looks)
 {
-    QList<CellLook> looks;
-    for (const QString &phrase : list) {
-        CellLook look = CellLook::parse(phrase);
-        for (const QString &m : marked)
-            if (CellLook::parse(m).phrase() == phrase)
-                look = CellLook::parse(m);
-        looks << look;
-    }
-    return looks;
+    QList<CellLook> all;
+    for (const Look &l : looks)
+        all << CellLook::of(l);
+    return all;
 }
 
-QList<CellLook> defaultLooks(const QString &word) { return looksUnder(defaultList, defaultMarks.value(word)); }
+// How the default phrases look under the word (one of support/phrases.h's).
+QList<CellLook> defaultLooks(const QString &word)
+{
+    return cellLooks(looksOf(defaultPhrases, defaultMarks.at(word.toStdString())));
+}
 
 // Every way a default phrase can look, for naming what a wrong cell shows.
 QList<CellLook> everyDefaultLook()
 {
-    QList<CellLook> all = looksUnder(defaultList, {});
-    for (const QStringList &marked : defaultMarks)
-        for (const QString &m : marked)
-            all << CellLook::parse(m);
+    QList<CellLook> all = cellLooks(looksOf(defaultPhrases, {}));
+    for (const auto &[word, marked] : defaultMarks)
+        for (const std::string &m : marked)
+            all << CellLook::parse(QString::fromStdString(m));
     return all;
 }
 
@@ -478,6 +462,11 @@ private slots:
         // Typed as it is named: no ".txt" is added to an existing file's name.
         QTest::newRow("name-without-extension") << QStringLiteral("phrases") << QByteArray("Blue ice\r\n")
                                                 << QStringLiteral("[Blue] ice") << QStringLiteral("Blue");
+        // A list from a Linux editor and one from a Western Windows machine.
+        QTest::newRow("utf-8") << QStringLiteral("utf8.txt") << QByteArray("caf\xC3\xA9 cr\xC3\xA8me\r\n")
+                               << QStringLiteral("[caf\u00E9] cr\u00E8me") << QStringLiteral("caf\u00E9");
+        QTest::newRow("windows-1252") << QStringLiteral("ansi.txt") << QByteArray("\x80uro \x93price\x94\r\n")
+                                      << QStringLiteral("[\u20ACuro] \u201Cprice\u201D") << QStringLiteral("\u20ACuro");
     }
 
     void loadTakesFirstWordOfTopLeftCell()

@@ -75,6 +75,17 @@ void dismissAll()
     }
 }
 
+NoBox::NoBox()
+{
+    QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            seen += (seen.isEmpty() ? QString() : QStringLiteral("; ")) + describe(w);
+            dismissAll();
+        }
+    });
+    timer.start(10);
+}
+
 // --- Answer ------------------------------------------------------------------
 
 Answer::Answer(std::initializer_list<Step> steps, int timeoutMs) : Answer(std::vector<Step>(steps), timeoutMs) {}

@@ -80,6 +80,19 @@ private:
     QTimer timer;
 };
 
+// While it lives, notes in seen every box that opens (joined with "; ")
+// and rejects it: for actions that must ask nothing.
+class NoBox {
+public:
+    NoBox();
+    NoBox(const NoBox &) = delete;
+    NoBox &operator=(const NoBox &) = delete;
+    QString seen;
+
+private:
+    QTimer timer;
+};
+
 // --- any box -----------------------------------------------------------------
 
 // Runs a check (or anything else) on the box; it stays open.

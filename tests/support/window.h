@@ -3,22 +3,24 @@
 #pragma once
 
 #include <QImage>
+#include <QMessageBox>
 #include <QString>
 #include <QtTest>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "U_Quorvel.h"
+#include "support/celllook.h"
+#include "support/measure.h"
+#include "support/modal.h"
+#include "support/phrases.h"
 
 namespace window {
 
-// The phrase list the window starts with, line by line.
-inline const std::vector<std::string> defaultPhrases = {
-    "Blue ice", "Ice cream", "Icecream", "Banana blueberry split", "Very ripe banana",
-    "Whipped cream?", "Yes! ", "No icecream today", "Today I'm very blue.",
-    "Yes! no!, yes!, no? no! ", "Blueberry icecream", "Best pie is blueberry",
-    "blueberry is very blue "};
+using ::defaultPhrases;
+using ::Look;
 
 // The highlight's red, with room for the edges of anti-aliased glyphs.
 inline bool isHighlightRed(QRgb p) { return qRed(p) >= 200 && qGreen(p) <= 90 && qBlue(p) <= 90; }
@@ -63,19 +65,49 @@ inline RedSpan redIn(TForm1 &form, int c, int r)
     return span;
 }
 
-// A cell's expected look, written as its phrase with the red bold italic
-// part in brackets: "Banana [blueberry] split"; no brackets, no red.
-struct Look {
-    std::string before, match, after;
+// A step of modal::Answer: the question asked before unsaved edits are lost
+// stands open (it stays open; the next step answers it).
+inline const modal::Step saveFirstQuestion = modal::inspect([](QWidget *w) -> QString {
+    auto *box = qobject_cast<QMessageBox *>(w);
+    if (!box || box->text() != QStringLiteral("Save phrase list first?") || box->windowTitle() != QStringLiteral("Confirm"))
+        return QStringLiteral("expected the question \"Save phrase list first?\", got ") + modal::describe(w);
+    return {};
+});
 
-    static Look parse(const std::string &marked)
+// The window tests' base: a fresh window per test, made as the program makes
+// it. The test class derives from it and calls showWindow() from init() (or
+// where it wants the window) and closeWindow() from cleanup():
+//
+//     class Window : public window::Fixture {
+//         Q_OBJECT
+//     private slots:
+//         void init() { QVERIFY(showWindow()); }
+//         void cleanup() { closeWindow(); }
+class Fixture : public QObject {
+protected:
+    std::unique_ptr<TForm1> form;
+
+    // Creates, shows and activates the window; false when it never became
+    // active. An X server without a window manager activates only on request.
+    [[nodiscard]] bool showWindow()
     {
-        const size_t open = marked.find('['), close = marked.find(']');
-        if (open == std::string::npos || close == std::string::npos)
-            return {marked, {}, {}};
-        return {marked.substr(0, open), marked.substr(open + 1, close - open - 1), marked.substr(close + 1)};
+        form = std::make_unique<TForm1>();
+        form->DoCreate();
+        form->show();
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form.get());
     }
-    std::string phrase() const { return before + match + after; }
+    // Rejects any box a failed test left open, then destroys the window.
+    void closeWindow()
+    {
+        modal::dismissAll();
+        form.reset();
+    }
+
+    vcl::TStringGrid *grid() const { return form->Grid1; }
+    void fillGrid(const std::vector<std::string> &cells) { window::fillGrid(*form, cells); }
+    void applyWord(const std::string &word) { window::applyWord(*form, word); }
+    bool showsRed(int c, int r) const { return !redIn(*form, c, r).empty(); }
 };
 
 } // namespace window

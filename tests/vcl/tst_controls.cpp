@@ -51,7 +51,8 @@ private slots:
         QTest::newRow("paren-below-stop") << QByteArray("(x)") << QByteArray("(x)");
         QTest::newRow("slash-above-stop") << QByteArray("a/") << QByteArray("a/.");
         QTest::newRow("quote-below-stop") << QByteArray("file \"x\"") << QByteArray("file \"x\"");
-        QTest::newRow("high-byte") << QByteArray("caf\xE9") << QByteArray("caf\xE9.");
+        QTest::newRow("accent-last") << QByteArray("caf\xC3\xA9") << QByteArray("caf\xC3\xA9.");
+        QTest::newRow("cjk-last") << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC") << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC.");
     }
     void fullStopRule()
     {
@@ -121,6 +122,27 @@ private slots:
         QCOMPARE(clicks, 2);
     }
 
+    // Text crosses to Qt and back whole, in any script.
+    void editTextInEveryScript_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("accents") << QByteArray("caf\xC3\xA9 \xE2\x82\xAC") << QStringLiteral("caf\u00E9 \u20AC");
+        QTest::newRow("cjk-emoji") << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80") << QStringLiteral("\u65E5\u672C \U0001F600");
+        // Not taken for a byte-order mark and dropped.
+        QTest::newRow("feff-first") << QByteArray("\xEF\xBB\xBFx") << QStringLiteral("\uFEFFx");
+    }
+    void editTextInEveryScript()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QWidget window;
+        auto *edit = new TEdit(&window);
+        edit->SetText(bytes.toStdString());
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(QByteArray::fromStdString(edit->Text()), bytes);
+    }
+
     void editKeyPress()
     {
         QWidget window;
@@ -139,10 +161,14 @@ private slots:
         QTest::keyClicks(edit, "xa");
         QTest::keyClick(edit, Qt::Key_Return);
         QTest::keyClick(edit, Qt::Key_Enter);
-        QKeyEvent eacute(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(0xE9)));
-        QApplication::sendEvent(edit, &eacute);   // a Latin-1 character arrives as its byte
-        QCOMPARE(QByteArray::fromStdString(seen), QByteArray("xa\r\r\xE9"));
-        QCOMPARE(QByteArray::fromStdString(edit->Text()), QByteArray("xb\xE9"));
+        // A character beyond ASCII is more than one byte: it goes to the box
+        // whole, past the handler.
+        for (const QString &typed : {QStringLiteral("\u00E9"), QStringLiteral("\u65E5"), QStringLiteral("\U0001F600")}) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+            QApplication::sendEvent(edit, &key);
+        }
+        QCOMPARE(QByteArray::fromStdString(seen), QByteArray("xa\r\r"));
+        QCOMPARE(QByteArray::fromStdString(edit->Text()), QByteArray("xb\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80"));
         QVERIFY(edit->hasFocus());
     }
 

@@ -273,17 +273,18 @@ void Grid::longTextWidthIsTheLaidOutWidth_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("bold");
-    std::string latin1;
+    QString latin1;
     for (int i = 0; i < 5000; ++i)
-        latin1 += char(0x20 + (i * 7919) % 0xE0);   // every byte from space on, some control bytes too
+        latin1 += QChar(0x20 + (i * 7919) % 0xE0);   // every Latin-1 character from space on, C1 controls too
     std::string words;
     while (words.size() < 1000 * 1000)
         words += "Very ripe banana split, blueberry pie? ";
     QTest::newRow("short-plain") << QByteArray("Blueberry icecream") << false;
     QTest::newRow("megabyte-of-words") << QByteArray::fromStdString(words) << false;
     QTest::newRow("megabyte-of-words-bold-italic") << QByteArray::fromStdString(words) << true;
-    QTest::newRow("every-latin1-byte") << QByteArray::fromStdString(latin1) << false;
-    QTest::newRow("soft-hyphen") << QByteArray::fromStdString(std::string(300, 'w') + "\xAD" + std::string(300, 'i')) << false;
+    QTest::newRow("every-latin1-character") << latin1.toUtf8() << false;
+    QTest::newRow("soft-hyphen") << QByteArray::fromStdString(std::string(300, 'w') + "\xC2\xAD" + std::string(300, 'i')) << false;
+    QTest::newRow("cjk-and-emoji") << QByteArray::fromStdString(words.substr(0, 300) + "\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80") << false;
 }
 
 void Grid::longTextWidthIsTheLaidOutWidth()
@@ -302,7 +303,7 @@ void Grid::longTextWidthIsTheLaidOutWidth()
         cv->Font()->SetStyle(vcl::TFontStyle::Bold | vcl::TFontStyle::Italic);
     const QFont used = cv->Font()->Font();
     QCOMPARE(used.bold(), bold);
-    QCOMPARE(cv->TextWidth(text.toStdString()), QFontMetrics(used).horizontalAdvance(QString::fromLatin1(text)));
+    QCOMPARE(cv->TextWidth(text.toStdString()), QFontMetrics(used).horizontalAdvance(QString::fromUtf8(text)));
 }
 
 void Grid::setCellRepaintsOnlyThatCell()
@@ -440,10 +441,11 @@ void Grid::editorKeys_data()
                                             << "" << 0 << QStringList{"abc"} << QPoint(0, 4);
     QTest::newRow("tab-closes-and-leaves") << QStringList{"x", "Tab"} << false << QByteArray("x") << "" << 0
                                         << QStringList{"x", "x"} << home;
-    QTest::newRow("latin1-byte") << QStringList{QString(QChar(0xE9))} << true << QByteArray("\xE9") << ""
+    QTest::newRow("accented") << QStringList{QString(QChar(0xE9))} << true << QByteArray("\xC3\xA9") << ""
                                 << 1 << QStringList{QString(QChar(0xE9))} << home;
-    QTest::newRow("beyond-latin1-not-typed") << QStringList{QString(QChar(0x20AC))} << false
-                                          << QByteArray("abc") << "" << 0 << QStringList{} << home;
+    QTest::newRow("euro-cjk-emoji") << QStringList{QString(QChar(0x20AC)), QStringLiteral("\u65E5"), QStringLiteral("\U0001F600")}
+                                    << true << QByteArray("\xE2\x82\xAC\xE6\x97\xA5\xF0\x9F\x98\x80") << "" << 4
+                                    << QStringList{QStringLiteral("\u20AC"), QStringLiteral("\u20AC\u65E5"), QStringLiteral("\u20AC\u65E5\U0001F600")} << home;
     QTest::newRow("arrows-move-when-closed") << QStringList{"Right", "Down", "Down", "Home", "PgDn"} << false
                                           << QByteArray("abc") << "" << 0 << QStringList{} << QPoint(0, 4);
     QTest::newRow("end-goes-to-last-column") << QStringList{"End", "Up"} << false << QByteArray("abc") << ""
@@ -493,7 +495,7 @@ void Grid::editorKeys()
     }
     QCOMPARE(int(f.edits.size()), int(setCalls.size()));
     for (size_t i = 0; i < f.edits.size(); ++i) {
-        QCOMPARE(QByteArray::fromStdString(f.edits[i].value), setCalls[qsizetype(i)].toLatin1());
+        QCOMPARE(QByteArray::fromStdString(f.edits[i].value), setCalls[qsizetype(i)].toUtf8());
         // Stored in the cell before the handler runs.
         QCOMPARE(f.edits[i].cellAtCall, f.edits[i].value);
         QCOMPARE(f.edits[i].col, 0);

@@ -14,6 +14,9 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include "support/bytes.h"
+#include "support/files.h"
+#include "support/phrases.h"
 #include "support/raised.h"
 #include "vcl/exception.h"
 #include "vcl/memo.h"
@@ -22,39 +25,7 @@ using vcl::TMemo;
 
 namespace {
 
-const std::string defaultList =
-    "Blue ice\r\nIce cream\r\nIcecream\r\nBanana blueberry split\r\nVery ripe banana\r\n"
-    "Whipped cream?\r\nYes! \r\nNo icecream today\r\nToday I'm very blue.\r\n"
-    "Yes! no!, yes!, no? no! \r\nBlueberry icecream\r\nBest pie is blueberry\r\n"
-    "blueberry is very blue \r\n";
-
-QByteArray bytes(const std::string &s) { return QByteArray(s.data(), qsizetype(s.size())); }
-std::string str(const QByteArray &b) { return std::string(b.constData(), size_t(b.size())); }
-
-void writeFile(const QString &path, const std::string &content)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(content.data(), qint64(content.size())), qint64(content.size()));
-}
-
-std::string readFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return str(f.readAll());
-}
-
-// Lines numbered throughout, so that a slice written twice, dropped or out of
-// place shows as a difference.
-std::string numberedList(size_t atLeast)
-{
-    std::string text;
-    for (int i = 0; text.size() < atLeast; ++i)
-        text += "phrase number " + std::to_string(i) + " of a long list\r\n";
-    return text;
-}
+const std::string defaultList = defaultListText();
 
 // Words without a line break, the same for the same offset: a long line can
 // be written and checked a slice at a time instead of held whole.
@@ -797,17 +768,17 @@ void Memo::enterInsertsCrLfAndTabMovesFocus()
 void Memo::typedAndPastedTextIsStoredAsUtf8()
 {
     // As a keyboard sends them: the key's code and the character it types.
-    for (const QChar c : QStringLiteral("\u00e9\u00ff\u00a0\u0416\u65e5")) {
+    for (const QChar c : QStringLiteral("\u00e9\u20ac\u00a0\u0416\u65e5")) {
         QTest::sendKeyEvent(QTest::Press, memo, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, memo, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
     }
-    QCOMPARE(memo->Lines()->Text(), std::string("\xC3\xA9\xC3\xBF\xC2\xA0\xD0\x96\xE6\x97\xA5"));
+    QCOMPARE(memo->Lines()->Text(), std::string("\xC3\xA9\xE2\x82\xAC\xC2\xA0\xD0\x96\xE6\x97\xA5"));
 
     // Pasted text: UTF-8, line breaks as the box's own.
     QGuiApplication::clipboard()->setText(QStringLiteral("\u00fc\n\U0001F600\r"));
     memo->PasteFromClipboard();
     QCOMPARE(memo->Lines()->Text(),
-             std::string("\xC3\xA9\xC3\xBF\xC2\xA0\xD0\x96\xE6\x97\xA5\xC3\xBC\r\n\xF0\x9F\x98\x80\r\n"));
+             std::string("\xC3\xA9\xE2\x82\xAC\xC2\xA0\xD0\x96\xE6\x97\xA5\xC3\xBC\r\n\xF0\x9F\x98\x80\r\n"));
 }
 
 void Memo::everyCharacterTakesRoom()

@@ -28,6 +28,9 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "support/bytes.h"
+#include "support/files.h"
+#include "support/phrases.h"
 #include "support/raised.h"
 #include "vcl/exception.h"
 #include "vcl/textfile.h"
@@ -35,40 +38,6 @@
 namespace {
 
 constexpr uid_t nobody = 65534;
-
-QByteArray bytes(const std::string &s) { return QByteArray(s.data(), qsizetype(s.size())); }
-std::string str(const QByteArray &b) { return std::string(b.constData(), size_t(b.size())); }
-
-// Files by their exact name bytes, past Qt's decoding.
-void writeRaw(const std::string &path, const std::string &content, mode_t mode = 0644)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    QVERIFY2(fd >= 0, path.c_str());
-    QCOMPARE(::write(fd, content.data(), content.size()), ssize_t(content.size()));
-    ::close(fd);
-    QCOMPARE(::chmod(path.c_str(), mode), 0);
-}
-
-std::string readRaw(const std::string &path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return "<unreadable>";
-    std::string text;
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, size_t(n));
-    ::close(fd);
-    return text;
-}
-
-std::string numberedList(size_t atLeast)
-{
-    std::string text;
-    for (int i = 0; text.size() < atLeast; ++i)
-        text += "phrase number " + std::to_string(i) + " of a long list\r\n";
-    return text;
-}
 
 // The rights of an ordinary user while this lives, so that a file or folder
 // without write permission refuses although the tests run as root.
@@ -179,7 +148,7 @@ void listInto(const std::string &root, const std::string &sub, std::map<std::str
             continue;
         Entry entry{st.st_mode, st.st_ino, st.st_nlink, st.st_uid, st.st_gid, {}, {}, attributesOf(root + rel)};
         if (S_ISREG(st.st_mode))
-            entry.content = readRaw(root + rel);
+            entry.content = readFile(root + rel);
         if (S_ISLNK(st.st_mode)) {
             char to[4096];
             const ssize_t n = ::readlink((root + rel).c_str(), to, sizeof to);
@@ -335,9 +304,9 @@ void TextFile::make(const QString &setup)
     if (setup == "none")
         return;
     if (setup == "regular") {
-        writeRaw(at("list.txt"), oldText, 0640);
+        writeFile(at("list.txt"), oldText, 0640);
     } else if (setup == "symlink") {
-        writeRaw(at("target.txt"), oldText, 0640);
+        writeFile(at("target.txt"), oldText, 0640);
         link("target.txt", "link.txt");
     } else if (setup == "danglingLink") {
         link("created.txt", "link.txt");
@@ -364,47 +333,47 @@ void TextFile::make(const QString &setup)
     } else if (setup == "folder") {
         QCOMPARE(::mkdir(at("folder").c_str(), 0755), 0);
     } else if (setup == "hardLink") {
-        writeRaw(at("list.txt"), oldText, 0640);
+        writeFile(at("list.txt"), oldText, 0640);
         QCOMPARE(::link(at("list.txt").c_str(), at("other name.txt").c_str()), 0);
     } else if (setup == "otherOwner") {
         if (!needRoot())
             return;
-        writeRaw(at("list.txt"), oldText, 0600);
+        writeFile(at("list.txt"), oldText, 0600);
         QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
     } else if (setup == "setUserId") {
         if (!needRoot())
             return;
-        writeRaw(at("list.txt"), oldText, 0644);
+        writeFile(at("list.txt"), oldText, 0644);
         QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
         QCOMPARE(::chmod(at("list.txt").c_str(), 04751), 0);
     } else if (setup == "readOnly") {
         if (!needRoot())
             return;
-        writeRaw(at("list.txt"), oldText, 0444);
+        writeFile(at("list.txt"), oldText, 0444);
         QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
     } else if (setup == "rootsFile") {
         if (!needRoot())
             return;
-        writeRaw(at("list.txt"), oldText, 0666);
+        writeFile(at("list.txt"), oldText, 0666);
     } else if (setup == "rootsGroup") {
         if (!needRoot())
             return;
-        writeRaw(at("list.txt"), oldText, 0664);
+        writeFile(at("list.txt"), oldText, 0664);
         QCOMPARE(::chown(at("list.txt").c_str(), nobody, 0), 0);
     } else if (setup == "rootsProtectedFile") {
         if (!needRoot())
             return;
-        writeRaw(at("list.txt"), oldText, 0600);
+        writeFile(at("list.txt"), oldText, 0600);
     } else if (setup == "lockedFolder" || setup == "lockedFolderProtectedFile") {
         if (!needRoot())
             return;
         QCOMPARE(::mkdir(at("locked").c_str(), 0755), 0);
-        writeRaw(at("locked/list.txt"), oldText, setup == "lockedFolder" ? 0666 : 0644);
+        writeFile(at("locked/list.txt"), oldText, setup == "lockedFolder" ? 0666 : 0644);
         QCOMPARE(::chmod(at("locked").c_str(), 0555), 0);
     } else if (setup == "immutable") {
         if (!needRoot())
             return;
-        writeRaw(at("list.txt"), oldText, 0644);
+        writeFile(at("list.txt"), oldText, 0644);
         const int fd = ::open(at("list.txt").c_str(), O_RDONLY | O_CLOEXEC);
         int flags = 0;
         const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
@@ -417,7 +386,7 @@ void TextFile::make(const QString &setup)
         if (!needRoot())
             return;
         // One more user may write it, and it carries a note of its own.
-        writeRaw(at("list.txt"), oldText, 0640);
+        writeFile(at("list.txt"), oldText, 0640);
         QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
         const std::string list = accessListWithUser(0640, 1234);
         if (::setxattr(at("list.txt").c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0
@@ -433,13 +402,13 @@ void TextFile::make(const QString &setup)
             skipped = "the temporary folder's file system has no access lists";
             return;
         }
-        writeRaw(at("shared/list.txt"), oldText, 0644);
+        writeFile(at("shared/list.txt"), oldText, 0644);
         QCOMPARE(::removexattr(at("shared/list.txt").c_str(), "system.posix_acl_access"), 0);
     } else if (setup == "systemAttribute") {
         if (!needRoot())
             return;
         // Only a privileged process may set such an attribute.
-        writeRaw(at("list.txt"), oldText, 0644);
+        writeFile(at("list.txt"), oldText, 0644);
         QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
         if (::setxattr(at("list.txt").c_str(), "security.quorvel", "kept", 4, 0) != 0)
             skipped = "the temporary folder's file system has no security attributes";
@@ -447,23 +416,23 @@ void TextFile::make(const QString &setup)
         if (!needRoot())
             return;
         // The owner's own file: an ordinary user may keep these bits.
-        writeRaw(at("list.txt"), oldText, 0644);
+        writeFile(at("list.txt"), oldText, 0644);
         QCOMPARE(::chown(at("list.txt").c_str(), nobody, nobody), 0);
         QCOMPARE(::chmod(at("list.txt").c_str(), 06775), 0);
     } else if (setup == "capabilities") {
         if (!needRoot())
             return;
         // The system takes these from a file on every write to it.
-        writeRaw(at("list.txt"), oldText, 0755);
+        writeFile(at("list.txt"), oldText, 0755);
         std::string capabilities(20, '\0');
         capabilities[3] = 0x02;   // the format's version, then one capability allowed
         capabilities[4] = 1;
         if (::setxattr(at("list.txt").c_str(), "security.capability", capabilities.data(), capabilities.size(), 0) != 0)
             skipped = "the temporary folder's file system has no file capabilities";
     } else if (setup.startsWith("named:")) {
-        writeRaw(at(QFile::encodeName(setup.mid(6))), oldText, 0640);
+        writeFile(at(QFile::encodeName(setup.mid(6))), oldText, 0640);
     } else if (setup == "notUtf8") {
-        writeRaw(at("caf\xE9.txt"), oldText, 0640);
+        writeFile(at("caf\xE9.txt"), oldText, 0640);
     } else if (setup == "pseudoFile") {
         // A kernel file that says it is empty; read, never written.
         link("/proc/self/comm", "comm");
@@ -503,12 +472,12 @@ void TextFile::lineBreaksRoundTrip()
 {
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, text);
-    writeRaw(at("in.txt"), str(file));
+    writeFile(at("in.txt"), str(file));
     const vcl::FileText read = vcl::readTextFile(at("in.txt"), size_t(128) << 20);
     QVERIFY(bytes(std::string(read.view())) == text);
     // Written byte for byte.
     vcl::writeTextFile(at("out.txt"), read.view());
-    QVERIFY(bytes(readRaw(at("out.txt"))) == text);
+    QVERIFY(bytes(readFile(at("out.txt"))) == text);
 }
 
 void TextFile::saveTargets_data()
@@ -521,66 +490,83 @@ void TextFile::saveTargets_data()
     QTest::addColumn<bool>("asUser");
     QTest::addColumn<qulonglong>("sizeLimit");
 
-    const QByteArray none;
-    const auto row = [](const char *tag) -> QTestData & { return QTest::newRow(tag); };
+    // GCC 12 takes members left to their defaults in a designated
+    // initializer for forgotten ones.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+    // A row states what differs from a save by root onto an existing
+    // "list.txt", which it replaces. A save that goes through writes the name
+    // it is given unless another file is named.
+    struct Target {
+        QString setup = "regular";
+        QByteArray name = "list.txt", reason, file;
+        bool inPlace = false, asUser = false;
+        qulonglong sizeLimit = 0;
+    };
+    const auto row = [](const char *tag, const Target &t) {
+        const QByteArray file = !t.reason.isEmpty() ? QByteArray() : t.file.isEmpty() ? t.name : t.file;
+        QTest::newRow(tag) << t.setup << t.name << t.reason << file << t.inPlace << t.asUser << t.sizeLimit;
+    };
     // Replaced by a new file, everything about the old one kept.
-    row("regularFile") << "regular" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
-    row("newFile") << "none" << QByteArray("new.txt") << none << QByteArray("new.txt") << false << false << 0ull;
-    row("symlinkToRegular") << "symlink" << QByteArray("link.txt") << none << QByteArray("target.txt") << false << false << 0ull;
-    row("danglingSymlink") << "danglingLink" << QByteArray("link.txt") << none << QByteArray("created.txt") << false << false << 0ull;
-    row("otherOwnerAsRoot") << "otherOwner" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
-    row("readOnlyAsRoot") << "readOnly" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
-    row("setUserIdMode") << "setUserId" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
-    row("setIdsAsOwner") << "setIds" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << true << 0ull;
-    row("fileCapabilities") << "capabilities" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
-    row("accessListAsRoot") << "accessList" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << false << 0ull;
-    row("accessListAsOwner") << "accessList" << QByteArray("list.txt") << none << QByteArray("list.txt") << false << true << 0ull;
-    row("folderGivesAnAccessList") << "folderAccessList" << QByteArray("shared/list.txt") << none << QByteArray("shared/list.txt") << false << false << 0ull;
+    row("regularFile", {});
+    row("newFile", {.setup = "none", .name = "new.txt"});
+    row("symlinkToRegular", {.setup = "symlink", .name = "link.txt", .file = "target.txt"});
+    row("danglingSymlink", {.setup = "danglingLink", .name = "link.txt", .file = "created.txt"});
+    row("otherOwnerAsRoot", {.setup = "otherOwner"});
+    row("readOnlyAsRoot", {.setup = "readOnly"});
+    row("setUserIdMode", {.setup = "setUserId"});
+    row("setIdsAsOwner", {.setup = "setIds", .asUser = true});
+    row("fileCapabilities", {.setup = "capabilities"});
+    row("accessListAsRoot", {.setup = "accessList"});
+    row("accessListAsOwner", {.setup = "accessList", .asUser = true});
+    row("folderGivesAnAccessList", {.setup = "folderAccessList", .name = "shared/list.txt"});
 
     // Written in place: every name of it, its owner or its folder demand it.
-    row("hardLinked") << "hardLink" << QByteArray("list.txt") << none << QByteArray("list.txt") << true << false << 0ull;
-    row("ownerNotOursAsUser") << "rootsFile" << QByteArray("list.txt") << none << QByteArray("list.txt") << true << true << 0ull;
-    row("groupNotOursAsUser") << "rootsGroup" << QByteArray("list.txt") << none << QByteArray("list.txt") << true << true << 0ull;
-    row("folderTakesNoNewFile") << "lockedFolder" << QByteArray("locked/list.txt") << none << QByteArray("locked/list.txt") << true << true << 0ull;
-    row("attributeNotOursAsUser") << "systemAttribute" << QByteArray("list.txt") << none << QByteArray("list.txt") << true << true << 0ull;
+    row("hardLinked", {.setup = "hardLink", .inPlace = true});
+    row("ownerNotOursAsUser", {.setup = "rootsFile", .inPlace = true, .asUser = true});
+    row("groupNotOursAsUser", {.setup = "rootsGroup", .inPlace = true, .asUser = true});
+    row("folderTakesNoNewFile", {.setup = "lockedFolder", .name = "locked/list.txt", .inPlace = true, .asUser = true});
+    row("attributeNotOursAsUser", {.setup = "systemAttribute", .inPlace = true, .asUser = true});
 
     // Names in the file system's own bytes.
     const QString cyrillic = QStringLiteral("Список фраз.txt");
     const QString cjk = QStringLiteral("日本語-save.txt");
     const QString emoji = QStringLiteral("list \U0001F600.txt");
-    row("cyrillicName") << "none" << QFile::encodeName(cyrillic) << none << QFile::encodeName(cyrillic) << false << false << 0ull;
-    row("cjkName") << "none" << QFile::encodeName(cjk) << none << QFile::encodeName(cjk) << false << false << 0ull;
-    row("emojiNameExisting") << "named:" + emoji << QFile::encodeName(emoji) << none << QFile::encodeName(emoji) << false << false << 0ull;
-    row("notUtf8Name") << "none" << QByteArray("caf\xE9.txt") << none << QByteArray("caf\xE9.txt") << false << false << 0ull;
-    row("notUtf8NameExisting") << "notUtf8" << QByteArray("caf\xE9.txt") << none << QByteArray("caf\xE9.txt") << false << false << 0ull;
+    row("cyrillicName", {.setup = "none", .name = QFile::encodeName(cyrillic)});
+    row("cjkName", {.setup = "none", .name = QFile::encodeName(cjk)});
+    row("emojiNameExisting", {.setup = "named:" + emoji, .name = QFile::encodeName(emoji)});
+    row("notUtf8Name", {.setup = "none", .name = "caf\xE9.txt"});
+    row("notUtf8NameExisting", {.setup = "notUtf8", .name = "caf\xE9.txt"});
 
     // Refused before anything is written.
     const QByteArray pipe("Is a named pipe"), device("Is a character device");
-    row("fifo") << "fifo" << QByteArray("pipe") << pipe << none << false << false << 0ull;
-    row("symlinkToFifo") << "linkToFifo" << QByteArray("link") << pipe << none << false << false << 0ull;
-    row("charDevice") << "charDevice" << QByteArray("zero") << device << none << false << false << 0ull;
-    row("symlinkToCharDevice") << "linkToCharDevice" << QByteArray("link") << device << none << false << false << 0ull;
-    row("socket") << "socket" << QByteArray("socket") << QByteArray("Is a socket") << none << false << false << 0ull;
-    row("folder") << "folder" << QByteArray("folder") << QByteArray("Is a directory") << none << false << false << 0ull;
-    row("symlinkLoop") << "linkLoop" << QByteArray("a") << QByteArray("Too many levels of symbolic links") << none << false << false << 0ull;
-    row("missingFolder") << "none" << QByteArray("nofolder/list.txt") << QByteArray("No such file or directory") << none << false << false << 0ull;
-    row("immutableFile") << "immutable" << QByteArray("list.txt") << QByteArray("Operation not permitted") << none << false << false << 0ull;
+    row("fifo", {.setup = "fifo", .name = "pipe", .reason = pipe});
+    row("symlinkToFifo", {.setup = "linkToFifo", .name = "link", .reason = pipe});
+    row("charDevice", {.setup = "charDevice", .name = "zero", .reason = device});
+    row("symlinkToCharDevice", {.setup = "linkToCharDevice", .name = "link", .reason = device});
+    row("socket", {.setup = "socket", .name = "socket", .reason = "Is a socket"});
+    row("folder", {.setup = "folder", .name = "folder", .reason = "Is a directory"});
+    row("symlinkLoop", {.setup = "linkLoop", .name = "a", .reason = "Too many levels of symbolic links"});
+    row("missingFolder", {.setup = "none", .name = "nofolder/list.txt", .reason = "No such file or directory"});
+    row("immutableFile", {.setup = "immutable", .reason = "Operation not permitted"});
     const QByteArray denied("Permission denied");
-    row("readOnlyAsUser") << "readOnly" << QByteArray("list.txt") << denied << none << false << true << 0ull;
-    row("othersProtectedFileAsUser") << "rootsProtectedFile" << QByteArray("list.txt") << denied << none << false << true << 0ull;
-    row("lockedFolderNewFileAsUser") << "lockedFolder" << QByteArray("locked/new.txt") << denied << none << false << true << 0ull;
-    row("lockedFolderProtectedFileAsUser") << "lockedFolderProtectedFile" << QByteArray("locked/list.txt") << denied << none << false << true << 0ull;
+    row("readOnlyAsUser", {.setup = "readOnly", .reason = denied, .asUser = true});
+    row("othersProtectedFileAsUser", {.setup = "rootsProtectedFile", .reason = denied, .asUser = true});
+    row("lockedFolderNewFileAsUser", {.setup = "lockedFolder", .name = "locked/new.txt", .reason = denied, .asUser = true});
+    row("lockedFolderProtectedFileAsUser",
+        {.setup = "lockedFolderProtectedFile", .name = "locked/list.txt", .reason = denied, .asUser = true});
     // What a dialog gives for bytes Qt could not decode: the file it spells
     // would not be the one chosen.
-    row("undecodedName") << "notUtf8" << QByteArray("caf\xEF\xBF\xBD.txt") << QByteArray("Invalid or incomplete multibyte or wide character") << none << false << false << 0ull;
+    row("undecodedName", {.setup = "notUtf8", .name = "caf\xEF\xBF\xBD.txt",
+                          .reason = "Invalid or incomplete multibyte or wide character"});
 
     // Past the file-size limit: a failed write, the old file whole.
     const QByteArray writeFails("write");
-    row("sizeLimitReplacing") << "regular" << QByteArray("list.txt") << writeFails << none << false << false << 1000ull;
-    row("sizeLimitNewFile") << "none" << QByteArray("new.txt") << writeFails << none << false << false << 1000ull;
-    row("sizeLimitInPlace") << "hardLink" << QByteArray("list.txt") << writeFails << none << false << false << 1000ull;
+    row("sizeLimitReplacing", {.reason = writeFails, .sizeLimit = 1000});
+    row("sizeLimitNewFile", {.setup = "none", .name = "new.txt", .reason = writeFails, .sizeLimit = 1000});
+    row("sizeLimitInPlace", {.setup = "hardLink", .reason = writeFails, .sizeLimit = 1000});
+#pragma GCC diagnostic pop
 }
-
 void TextFile::saveTargets()
 {
     QFETCH(QString, setup);
@@ -724,7 +710,7 @@ void TextFile::failedReplaceLeavesTheOldFileWhole_data()
 void TextFile::failedReplaceLeavesTheOldFileWhole()
 {
     QFETCH(qulonglong, limit);
-    writeRaw(at("list.txt"), oldText);
+    writeFile(at("list.txt"), oldText);
     const std::string text = numberedList(9 << 20);
     std::string message;
     {
@@ -732,25 +718,25 @@ void TextFile::failedReplaceLeavesTheOldFileWhole()
         message = raised<vcl::EWriteError>([&] { vcl::writeTextFile(at("list.txt"), text); });
     }
     QCOMPARE(message, std::string("Stream write error"));
-    QCOMPARE(readRaw(at("list.txt")), oldText);
+    QCOMPARE(readFile(at("list.txt")), oldText);
     QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"list.txt"});
 
     // Once the disk takes it, the same save goes through.
     vcl::writeTextFile(at("list.txt"), text);
-    QVERIFY(readRaw(at("list.txt")) == text);
+    QVERIFY(readFile(at("list.txt")) == text);
 }
 
 void TextFile::saveReplacesALargeListAndLetsGoOfTheOld()
 {
     const auto openFiles = [] { return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
-    writeRaw(at("list.txt"), numberedList(5 << 20));
+    writeFile(at("list.txt"), numberedList(5 << 20));
     const std::string text = numberedList(11 << 20);
     QThreadPool::globalInstance()->waitForDone();
     const qsizetype before = openFiles();
 
     vcl::writeTextFile(at("list.txt"), text);
-    QVERIFY(readRaw(at("list.txt")) == text);
+    QVERIFY(readFile(at("list.txt")) == text);
     QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"list.txt"});
     // The replaced file is let go of, not kept open for the life of the program.
@@ -774,8 +760,8 @@ void TextFile::saveOntoAMountedFileWritesItInPlace()
     if (!root())
         QSKIP("needs root to mount");
     QCOMPARE(::mkdir(at("folder").c_str(), 0755), 0);
-    writeRaw(at("folder/list.txt"), oldText);
-    writeRaw(at("mounted.txt"), "the mounted file\r\n");
+    writeFile(at("folder/list.txt"), oldText);
+    writeFile(at("mounted.txt"), "the mounted file\r\n");
     const std::string text = numberedList(64 * 1024);
     const std::string folderName = at("folder"), name = at("folder/list.txt");
     const auto said = inOwnMounts(
@@ -791,8 +777,8 @@ void TextFile::saveOntoAMountedFileWritesItInPlace()
     QCOMPARE(bytes(*said), QByteArray());
     // Outside the child's mounts the name is the old file again; the mounted
     // one holds the list, and nothing is left beside them.
-    QCOMPARE(readRaw(name), oldText);
-    QVERIFY(readRaw(at("mounted.txt")) == text);
+    QCOMPARE(readFile(name), oldText);
+    QVERIFY(readFile(at("mounted.txt")) == text);
     QCOMPARE(QDir(dir->path() + "/folder").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"list.txt"});
 }
