@@ -91,6 +91,8 @@ private slots:
 
     void loadAndSaveRoundTrip_data();
     void loadAndSaveRoundTrip();
+    void aLongLineSavesInItsEncoding_data();
+    void aLongLineSavesInItsEncoding();
     void count_data();
     void count();
     void get_data();
@@ -185,6 +187,43 @@ void Memo::loadAndSaveRoundTrip()
     memo->Lines()->SetText("something else");
     memo->Lines()->LoadFromFile(str(path("out.txt").toLocal8Bit()));
     QCOMPARE(bytes(memo->Lines()->Text()), text);
+}
+
+// A long line in a file of either encoding comes back as it was read, and
+// a character the code page lacks turns the file into UTF-8.
+void Memo::aLongLineSavesInItsEncoding_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("typed");   // at the end, as UTF-8
+    QTest::addColumn<QByteArray>("saved");
+    const QByteArray line = QByteArray::fromStdString(longLine(40000));
+    const QByteArray cafe8bit = "caf\xE9 " + line + "\r\n";      // Windows-1252
+    const QByteArray cafeUtf8 = "caf\xC3\xA9 " + line + "\r\n";
+    QTest::newRow("utf8") << cafeUtf8 << QByteArray() << cafeUtf8;
+    QTest::newRow("utf8-with-bom") << "\xEF\xBB\xBF" + cafeUtf8 << QByteArray() << "\xEF\xBB\xBF" + cafeUtf8;
+    QTest::newRow("8-bit") << cafe8bit << QByteArray() << cafe8bit;
+    QTest::newRow("8-bit-euro-typed") << cafe8bit << QByteArray("\xE2\x82\xAC") << cafe8bit + "\x80";
+    QTest::newRow("8-bit-cjk-typed") << cafe8bit << QByteArray("\xE6\x97\xA5")
+                                     << "\xEF\xBB\xBF" + cafeUtf8 + "\xE6\x97\xA5";
+}
+
+void Memo::aLongLineSavesInItsEncoding()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, typed);
+    QFETCH(QByteArray, saved);
+    if (vcl::userCodePage() != 1252)
+        QSKIP("the user's 8-bit code page is not Windows-1252 here");
+    writeFile(path("in.txt"), str(file));
+    memo->Lines()->LoadFromFile(str(path("in.txt").toLocal8Bit()));
+    QVERIFY(showing(memo, QsciScintillaBase::SCI_GETLINECOUNT) > 10);   // shown in pieces
+    if (!typed.isEmpty()) {
+        memo->SetSelStart(memo->GetTextLen());
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(typed));
+        memo->PasteFromClipboard();
+    }
+    memo->Lines()->SaveToFile(str(path("out.txt").toLocal8Bit()));
+    QVERIFY(bytes(readFile(path("out.txt"))) == saved);
 }
 
 void Memo::count_data()
