@@ -9,4 +9,4 @@ if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
     exit 1
 fi
 bash scripts/setup.sh --program
-exec build/src/Quorvel
+exec build/src/quorvel

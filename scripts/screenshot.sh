@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-exe=${1:-build/src/Quorvel}
+exe=${1:-build/src/quorvel}
 out=docs/screenshot.png
 if [[ ! -x $exe ]]; then
     echo "no program at $exe: build it first (bash scripts/setup.sh --test)" >&2

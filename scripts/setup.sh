@@ -15,7 +15,7 @@ if [[ $mode == --test ]]; then
     # A real X server, real input events and screenshots for the end-to-end
     # tests; libxcb's headers for the close request they send as a window
     # manager would (Qt's development package already pulls them in).
-    packages+=(xvfb xauth xdotool x11-utils imagemagick libxcb1-dev)
+    packages+=(xvfb xdotool x11-utils imagemagick libxcb1-dev)
     # A session bus and the accessibility bus, for the accessibility tests.
     packages+=(dbus-daemon at-spi2-core)
     # A Wayland compositor and Qt's Wayland platform, for the Wayland test.
@@ -32,13 +32,14 @@ for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
+    # sudo resets the environment: the setting for apt goes through env.
     sudo=()
     [[ $(id -u) -eq 0 ]] || sudo=(sudo)
     echo "Installing: ${missing[*]}"
     # apt's and dpkg's progress only when something goes wrong.
     log=$(mktemp)
     if ! { "${sudo[@]}" apt-get update -qq &&
-           DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+           "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
          } >"$log" 2>&1; then
         cat "$log" >&2
         rm -f "$log"

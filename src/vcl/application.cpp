@@ -5,24 +5,49 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
+#include <QTimer>
+
+#include <new>
 
 #include "vcl/codepage.h"
 #include "vcl/exception.h"
+#include "vcl/filenotices.h"
 #include "vcl/paths.h"
 #include "vcl/textfile.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
 
 namespace vcl {
 
 TApplication *Application = nullptr;
 
+namespace {
+
+// A write past the file-size limit would end the program by SIGXFSZ, with
+// the unsaved edits; ignored, the write fails and the save says so. A
+// handler someone else set is left alone.
+void survivePastFileSizeLimit()
+{
+#ifdef Q_OS_UNIX
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+} // namespace
+
 TApplication::TApplication(int &argc, char **argv)
     : qtApp(std::make_unique<QApplication>(argc, argv))
 {
     Application = this;
+    survivePastFileSizeLimit();
+    SetChangedOnDiskQuestion(AskReplaceChangedFile);
     QApplication::setApplicationName(fileNameToQt(Title()));
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvel"));
 #ifndef QT_NO_SESSIONMANAGER
@@ -46,8 +71,10 @@ TApplication::~TApplication()
 {
     delete mainForm;
     mainForm = nullptr;
-    if (Application == this)
+    if (Application == this) {
         Application = nullptr;
+        SetChangedOnDiskQuestion(nullptr);
+    }
 }
 
 void TApplication::Initialize() {}
@@ -101,6 +128,14 @@ int TApplication::Run()
     case ShowState::Maximized: mainForm->showMaximized(); break;
     case ShowState::Normal: mainForm->show(); break;
     }
+    // Over the window, once it shows.
+    QTimer::singleShot(0, qtApp.get(), [] {
+        try {
+            TellOfInterruptedSaves();
+        } catch (const std::exception &e) {
+            reportHandlerError(e);
+        }
+    });
     QApplication::exec();
     return 0;
 }
@@ -154,10 +189,15 @@ void TApplication::ShowErrorText(const std::string &text) { showError(toQt(withF
 
 void TApplication::ShowException(const std::exception &e)
 {
+    // The user chose to stop: nothing to tell.
+    if (dynamic_cast<const EAbort *>(&e))
+        return;
     // A file error names the file as the system spells it: shown as the file
     // dialogs show that name.
     if (dynamic_cast<const EFileError *>(&e))
         showError(fileNameToQt(withFullStop(e.what())));
+    else if (dynamic_cast<const std::bad_alloc *>(&e))
+        ShowErrorText("Out of memory");
     else
         ShowErrorText(e.what());
 }

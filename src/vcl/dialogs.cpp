@@ -184,32 +184,58 @@ struct BoxButton {
 constexpr BoxButton boxButtons[] = {
     {TMsgDlgBtn::mbYes, "&Yes", mrYes},
     {TMsgDlgBtn::mbNo, "&No", mrNo},
+    {TMsgDlgBtn::mbOK, "OK", mrOk},
     {TMsgDlgBtn::mbCancel, "Cancel", mrCancel},
 };
+
+struct BoxType {
+    QMessageBox::Icon icon;
+    const char *title;
+};
+
+BoxType boxType(TMsgDlgType type)
+{
+    switch (type) {
+    case TMsgDlgType::mtWarning: return {QMessageBox::Warning, "Warning"};
+    case TMsgDlgType::mtInformation: return {QMessageBox::Information, "Information"};
+    case TMsgDlgType::mtConfirmation: break;
+    }
+    return {QMessageBox::Question, "Confirm"};
+}
 
 } // namespace
 
 int MessageDlg(const std::string &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx)
 {
-    (void)DlgType;   // always a confirmation
+    for (const BoxButton &b : boxButtons)
+        if (Buttons.testFlag(b.button))
+            return MessageDlg(Msg, DlgType, Buttons, HelpCtx, b.button);
+    return MessageDlg(Msg, DlgType, Buttons, HelpCtx, TMsgDlgBtn::mbCancel);
+}
+
+int MessageDlg(const std::string &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx,
+               TMsgDlgBtn DefaultButton)
+{
     (void)HelpCtx;
-    MessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), toQt(Msg), QMessageBox::NoButton,
-                   boxOwner());
+    const BoxType type = boxType(DlgType);
+    MessageBox box(type.icon, QString::fromLatin1(type.title), toQt(Msg), QMessageBox::NoButton, boxOwner());
     box.setTextFormat(Qt::PlainText);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     box.setOption(QMessageBox::Option::DontUseNativeDialog);
 #endif
 
     std::vector<std::pair<QPushButton *, int>> shown;
-    for (const BoxButton &b : boxButtons)
-        if (Buttons.testFlag(b.button))
-            // One role for all: the button box sorts by role, differently on
-            // each platform, and keeps the order of adding within a role.
-            shown.emplace_back(box.addButton(QString::fromLatin1(b.text), QMessageBox::ActionRole), b.result);
-    if (!shown.empty()) {
-        box.setDefaultButton(shown.front().first);
-        box.setEscapeButton(shown.back().first);
+    for (const BoxButton &b : boxButtons) {
+        if (!Buttons.testFlag(b.button))
+            continue;
+        // One role for all: the button box sorts by role, differently on
+        // each platform, and keeps the order of adding within a role.
+        shown.emplace_back(box.addButton(QString::fromLatin1(b.text), QMessageBox::ActionRole), b.result);
+        if (b.button == DefaultButton)
+            box.setDefaultButton(shown.back().first);
     }
+    if (!shown.empty())
+        box.setEscapeButton(shown.back().first);
 
     box.exec();
     for (const auto &[button, result] : shown)

@@ -70,19 +70,22 @@ protected:
     bool saving() const override { return true; }
 };
 
-// The window asks one kind of question.
-enum class TMsgDlgType { mtConfirmation };
-enum class TMsgDlgBtn { mbYes = 1, mbNo = 2, mbCancel = 4 };
+// The window asks its question; the layer asks of files and tells of them.
+enum class TMsgDlgType { mtWarning, mtInformation, mtConfirmation };
+enum class TMsgDlgBtn { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8 };
 Q_DECLARE_FLAGS(TMsgDlgButtons, TMsgDlgBtn)
 
-inline constexpr int mrCancel = 2, mrYes = 6, mrNo = 7;
+inline constexpr int mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7;
 
-// Modal box centred on the screen, titled "Confirm" with the question icon;
-// buttons always in the order Yes, No, Cancel, the first of them the default.
+// Modal box centred on the screen, titled "Warning", "Information" or
+// "Confirm" with the icon of its type; buttons always in the order Yes, No,
+// OK, Cancel, the first of them the default unless DefaultButton names one.
 // Returns the result of the button pressed; Escape and the title-bar close
 // answer Cancel (the last button, when there is no Cancel). HelpCtx is not
 // used: the program has no help.
 int MessageDlg(const std::string &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
+int MessageDlg(const std::string &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx,
+               TMsgDlgBtn DefaultButton);
 
 } // namespace vcl
 

@@ -13,6 +13,9 @@ public:
     std::string Message() const { return what(); }
 };
 
+// The user chose to stop: the handler ends, and no box is shown.
+class EAbort : public Exception { using Exception::Exception; };
+
 // An error that names a file: its message holds the name as the file system
 // spells it, and the system's reason in the system's own words, so the error
 // box shows it as the file dialogs show names, not as phrase text.

@@ -312,7 +312,7 @@ private slots:
             setrlimit(RLIMIT_FSIZE, &saved);
             QVERIFY2(reply.ok(), reply.why());
         }
-        QCOMPARE(shown.text, QStringLiteral("Stream write error."));
+        QCOMPARE(shown.text, QStringLiteral("Stream write error. File too large."));
         QVERIFY(form->Modified());
         QCOMPARE(readFile(target), std::string("old list\r\n"));
         QCOMPARE(listText(), large);

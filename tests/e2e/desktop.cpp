@@ -269,6 +269,10 @@ bool Desktop::tool(const QStringList &command, QByteArray *output, int timeoutMs
     env.remove(QStringLiteral("XAUTHORITY"));
     env.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandSocket);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral(".runtime")));
+    // The tools' settings and caches too stay in the session's folder.
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(home.path());
     dieWithParent(p);
@@ -468,14 +472,15 @@ bool Desktop::movePointer(QPoint p)
 }
 
 // Characters beyond the keyboard's map get spare keys of their own, once,
-// and are pressed by their keysym. xdotool's "type" would remap a spare key
-// for each in turn and put it back at once: a program slow to read the new
-// map then reads the old one and loses the character.
+// and are pressed by their keycode. By its keysym, xdotool finds none of
+// them and remaps a scratch key for each in turn, putting it back at once:
+// a program slow to read the new map then reads the old one and loses the
+// character, or types another.
 bool Desktop::mapCharacters(const QString &text)
 {
     QList<uint> missing;
     for (const uint c : text.toUcs4())
-        if (c >= 0x80 && !missing.contains(c) && !mapped.contains(c))
+        if (c >= 0x80 && !missing.contains(c) && !spareKeys.contains(c))
             missing << c;
     if (missing.isEmpty())
         return true;
@@ -492,7 +497,10 @@ bool Desktop::mapCharacters(const QString &text)
     if (map) {
         const int perKey = map->keysyms_per_keycode;
         const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map);
-        int next = 0;
+        // xdotool reads "8" and "9" as keysyms: keycodes from 10 on.
+        int next = std::max(0, 10 - int(setup->min_keycode));
+        std::vector<xcb_keysym_t> table(syms, syms + count * perKey);
+        int first = count, last = -1;
         for (const uint ch : missing) {
             while (next < count && std::any_of(syms + next * perKey, syms + (next + 1) * perKey, [](xcb_keysym_t k) { return k != 0; }))
                 ++next;
@@ -500,19 +508,24 @@ bool Desktop::mapCharacters(const QString &text)
                 done = false;
                 break;
             }
-            std::vector<xcb_keysym_t> keysyms(size_t(perKey), 0);
             // Unicode keysyms; Latin-1 has its own.
-            keysyms[0] = keysyms[1] = ch < 0x100 ? ch : 0x01000000 | ch;
-            xcb_change_keyboard_mapping(c, 1, xcb_keycode_t(setup->min_keycode + next), uint8_t(perKey), keysyms.data());
-            mapped << ch;
-            ++next;
+            table[size_t(next * perKey)] = table[size_t(next * perKey + 1)] = ch < 0x100 ? ch : 0x01000000 | ch;
+            spareKeys.insert(ch, setup->min_keycode + next);
+            first = std::min(first, next);
+            last = next++;
         }
+        // One change for all: the program reads the new map once, whole.
+        if (last >= first)
+            xcb_change_keyboard_mapping(c, uint8_t(last - first + 1), xcb_keycode_t(setup->min_keycode + first),
+                uint8_t(perKey), table.data() + first * perKey);
         free(map);
     }
-    xcb_flush(c);
+    // A round trip: the server has applied the change before we hang up
+    // (unread requests of a closed connection are dropped) and before any
+    // key is pressed, so the program reads the new map, which the server
+    // announces at once, before the first key that needs it.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
-    // Time for the program to read the new map, once per character.
-    QThread::msleep(1000);
     return done;
 }
 
@@ -534,7 +547,7 @@ bool Desktop::type(const QString &text)
         if (!typed(ascii))
             return false;
         ascii.clear();
-        if (!tool({toolPath("xdotool"), QStringLiteral("key"), QStringLiteral("U%1").arg(c, 4, 16, QLatin1Char('0'))}))
+        if (!tool({toolPath("xdotool"), QStringLiteral("key"), QString::number(spareKeys.value(c))}))
             return false;
     }
     return typed(ascii);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QProcess>
@@ -91,7 +92,7 @@ private:
     QImage westonScreenshot();
     QList<Window> windowsOnScreen();
     bool mapCharacters(const QString &text);
-    QList<uint> mapped;   // characters given a spare key of their own
+    QHash<uint, int> spareKeys; // characters given a key of their own: its keycode
     bool startProgram();
     bool tool(const QStringList &command, QByteArray *output = nullptr, int timeoutMs = 10000);
     void stop(QProcess &p);

@@ -506,7 +506,8 @@ private slots:
         CHECK(desk->click(centreOf(loadRect)), QStringLiteral("cannot click the load button"));
         STEP(chooseFile(QStringLiteral("Load Plrase list"), path));
         QRect boxArea;
-        STEP(answerBox(QStringLiteral("Quorvel"), QMessageBox::Critical,
+        // Titled with the program's name, the executable's: the command quorvel.
+        STEP(answerBox(QStringLiteral("quorvel"), QMessageBox::Critical,
             QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path), {QStringLiteral("OK")},
             QStringLiteral("OK"), false, &boxArea));
         CHECK(desk->focus(main), QStringLiteral("the window cannot take the focus back"));

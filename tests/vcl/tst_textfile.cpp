@@ -24,12 +24,14 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <csignal>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include "support/bytes.h"
 #include "support/files.h"
+#include "support/forked.h"
 #include "support/phrases.h"
 #include "support/raised.h"
 #include "vcl/exception.h"
@@ -50,10 +52,9 @@ public:
     }
     ~Unprivileged()
     {
-        if (dropped) {
-            (void)seteuid(0);
-            (void)setegid(0);
-        }
+        // Without root's rights back, every later test would run as nobody.
+        if (dropped && (seteuid(0) != 0 || setegid(0) != 0))
+            qFatal("cannot take root's rights back");
     }
 
 private:
@@ -61,8 +62,8 @@ private:
 };
 
 // Every file the process writes is cut at `limit` bytes while this lives.
-// The signal the system sends then is left as it is: the unit must not die
-// of it.
+// The signal the system sends then is ignored, as the program's start-up
+// has it.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t limit)
@@ -189,27 +190,12 @@ bool root() { return geteuid() == 0; }
 std::optional<std::string> inOwnMounts(const std::function<bool()> &mount, const std::function<std::string()> &report)
 {
     const std::string cannot = "\x01" "cannot mount";
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return std::nullopt;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(out[0]);
-        std::string said = cannot;
+    const auto said = inChild([&] {
         if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 && mount())
-            said = report();
-        (void)!::write(out[1], said.data(), said.size());
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string said;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, size_t(n));
-    ::close(out[0]);
-    if (child > 0)
-        ::waitpid(child, nullptr, 0);
-    if (child < 0 || said == cannot)
+            return report();
+        return cannot;
+    });
+    if (said == cannot)
         return std::nullopt;
     return said;
 }
@@ -227,6 +213,7 @@ class TextFile : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -252,6 +239,7 @@ private:
     void make(const QString &setup);
 
     std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QTemporaryDir> state;   // the user's state folder, for recovery copies
     std::string folder;
     std::string oldText;
     int socketFd = -1;
@@ -259,10 +247,20 @@ private:
     const char *skipped = nullptr;   // why make() could not build its row
 };
 
+void TextFile::initTestCase()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
 void TextFile::init()
 {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
+    // Any user a row acts as keeps its recovery copies here.
+    state = std::make_unique<QTemporaryDir>();
+    QVERIFY(state->isValid());
+    QCOMPARE(::chmod(QFile::encodeName(state->path()).constData(), 0777), 0);
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state->path()));
     folder = str(QFile::encodeName(dir->path()));
     // Open to everyone: only the parts a row locks refuse an ordinary user.
     QCOMPARE(::chmod(folder.c_str(), 0777), 0);
@@ -290,6 +288,7 @@ void TextFile::cleanup()
     // Qt cannot remove a name it cannot decode.
     ::unlink(at("caf\xE9.txt").c_str());
     dir.reset();
+    state.reset();
 }
 
 // Builds what a row names, inside the temporary folder only.
@@ -561,7 +560,7 @@ void TextFile::saveTargets_data()
                           .reason = "Invalid or incomplete multibyte or wide character"});
 
     // Past the file-size limit: a failed write, the old file whole.
-    const QByteArray writeFails("write");
+    const QByteArray writeFails("Stream write error. File too large");
     row("sizeLimitReplacing", {.reason = writeFails, .sizeLimit = 1000});
     row("sizeLimitNewFile", {.setup = "none", .name = "new.txt", .reason = writeFails, .sizeLimit = 1000});
     row("sizeLimitInPlace", {.setup = "hardLink", .reason = writeFails, .sizeLimit = 1000});
@@ -593,10 +592,16 @@ void TextFile::saveTargets()
         message = raised<vcl::Exception>([&] { vcl::writeTextFile(at(name), text); });
     }
     const auto after = snapshot(folder);
+    // A recovery copy of a file written in place goes once the save is over.
+    const std::string stateFolder = str(QFile::encodeName(state->path()));
+    for (const auto &[entry, e] : snapshot(stateFolder))
+        QVERIFY2(S_ISDIR(e.mode), entry.c_str());
+    if (reason.isEmpty())
+        QCOMPARE(QFileInfo::exists(QString::fromStdString(stateFolder + "/quorvel/recovery")), inPlace);
 
     if (!reason.isEmpty()) {
-        const QByteArray expected = reason == "write"
-            ? QByteArray("Stream write error")
+        const QByteArray expected = reason.startsWith("Stream write error")
+            ? reason
             : "Cannot create file \"" + bytes(at(name)) + "\". " + reason;
         QCOMPARE(bytes(message), expected);
         // Nothing on the disk changed: no entry, kind, inode, owner, mode or byte.
@@ -717,7 +722,7 @@ void TextFile::failedReplaceLeavesTheOldFileWhole()
         FileSizeLimit fileLimit{rlim_t(limit)};
         message = raised<vcl::EWriteError>([&] { vcl::writeTextFile(at("list.txt"), text); });
     }
-    QCOMPARE(message, std::string("Stream write error"));
+    QCOMPARE(message, std::string("Stream write error. File too large"));
     QCOMPARE(readFile(at("list.txt")), oldText);
     QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"list.txt"});
@@ -821,7 +826,7 @@ void TextFile::saveOntoAFullDisk()
         });
     if (!said)
         QSKIP("this system lets no process mount");
-    QCOMPARE(bytes(*said), QByteArray("Stream write error"));
+    QCOMPARE(bytes(*said), QByteArray("Stream write error. No space left on device"));
 }
 
 void TextFile::namesGoBetweenQtAndTheFileSystemUnchanged_data()

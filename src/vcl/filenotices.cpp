@@ -1,0 +1,43 @@
+#include "vcl/filenotices.h"
+
+#include "vcl/dialogs.h"
+#include "vcl/paths.h"
+#include "vcl/recovery.h"
+
+namespace vcl {
+
+namespace {
+
+// A name in the file system's bytes as message text (UTF-8).
+std::string shown(const std::string &fileName) { return fileNameToQt(fileName).toStdString(); }
+
+} // namespace
+
+bool AskReplaceChangedFile(const std::string &fileName)
+{
+    const std::string message = "\"" + shown(fileName)
+                                + "\" has been changed by another program since the phrase list was loaded or "
+                                  "saved.\n\nReplace it with the phrase list? The other program's changes will be lost.";
+    return MessageDlg(message, TMsgDlgType::mtWarning, TMsgDlgButtons(TMsgDlgBtn::mbYes) | TMsgDlgBtn::mbNo, 0,
+                      TMsgDlgBtn::mbNo)
+           == mrYes;
+}
+
+void TellOfInterruptedSaves()
+{
+    const std::vector<LeftCopy> left = interruptedSaves();
+    if (left.empty())
+        return;
+    std::string message = left.size() == 1 ? "A save was cut short the last time the program ran, so its file may "
+                                             "hold only part of the phrase list.\n"
+                                           : "Saves were cut short the last time the program ran, so their files "
+                                             "may hold only part of the phrase list.\n";
+    for (const LeftCopy &l : left)
+        message += "\n\"" + shown(l.file) + "\" as it was before that save is kept in:\n\"" + shown(l.copy) + "\"\n";
+    message += "\nNothing has been put back. Open the kept copy to take what you need from it.";
+    MessageDlg(message, TMsgDlgType::mtWarning, TMsgDlgBtn::mbOK, 0);
+    for (const LeftCopy &l : left)
+        markTold(l);
+}
+
+} // namespace vcl

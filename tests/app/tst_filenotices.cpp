@@ -1,0 +1,163 @@
+// The boxes the layer shows of the list's file, through the window: the
+// question before another program's changes are saved over, and the notice
+// at start-up of a save a crash cut short.
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include <unistd.h>
+
+#include "U_Quorvel.h"
+#include "durable/child.h"
+#include "support/files.h"
+#include "support/modal.h"
+#include "support/vclmain.h"
+#include "support/window.h"
+#include "vcl/filenotices.h"
+#include "vcl/recovery.h"
+
+using namespace vcl;
+
+class FileNotices : public window::Fixture {
+    Q_OBJECT
+
+    QTemporaryDir dir, state;
+
+    QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
+    std::string listText() const { return form->FillWordsMemo->Lines()->Text(); }
+
+    void loadAndEdit(const QString &file)
+    {
+        modal::Answer reply{modal::typePath(file)};
+        QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+        QVERIFY2(reply.ok(), reply.why());
+        form->FillWordsMemo->setFocus();
+        QTest::keyClick(form->FillWordsMemo, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(form->FillWordsMemo, 'x');
+        QVERIFY(form->Modified());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid() && state.isValid());
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    }
+    void init() { QVERIFY(showWindow()); }
+    void cleanup() { closeWindow(); }
+
+    // Saving onto the loaded file after another program rewrote it: the
+    // question, whose default keeps that program's file and the edits
+    // unsaved; Yes saves over it.
+    void savingOverAnotherProgramsChangesAsks()
+    {
+        const QString file = path("list.txt");
+        writeFile(file, "one\r\ntwo\r\n");
+        loadAndEdit(file);
+        writeFile(file, "one\r\ntwo\r\nthree, from another program\r\n");
+
+        modal::SeenBox seen;
+        {
+            modal::Answer reply{modal::typePath(file), modal::readMessageBox(seen), modal::pressKey(Qt::Key_Return)};
+            QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QCOMPARE(seen.title, QStringLiteral("Warning"));
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+        QCOMPARE(seen.text, "\"" + file
+                                + "\" has been changed by another program since the phrase list was loaded or saved."
+                                  "\n\nReplace it with the phrase list? The other program's changes will be lost.");
+        QCOMPARE(readFile(file), std::string("one\r\ntwo\r\nthree, from another program\r\n"));
+        QVERIFY(form->Modified());
+
+        {
+            modal::Answer reply{modal::typePath(file), modal::pressButton("&Yes")};
+            QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QCOMPARE(readFile(file), listText());
+        QVERIFY(!form->Modified());
+    }
+
+    // Closing with edits, Yes, then the question kept the other program's
+    // file: the edits were not saved, so the window stays open.
+    void keptFileAfterYesKeepsTheWindowOpen()
+    {
+        const QString file = path("close.txt");
+        writeFile(file, "one\r\n");
+        loadAndEdit(file);
+        writeFile(file, "changed elsewhere\r\n");
+        modal::Answer reply{modal::pressButton("&Yes"), modal::typePath(file), modal::pressEscape()};
+        QVERIFY(!form->close());
+        QVERIFY2(reply.ok(), reply.why());
+        QVERIFY(form->Modified());
+        QCOMPARE(readFile(file), std::string("changed elsewhere\r\n"));
+    }
+
+    // A save in place killed before its cut: the next start shows one box
+    // over the window naming the file and its kept copy; the start after
+    // shows none.
+    void startAfterACrashTellsOfTheCopy()
+    {
+        form.reset();
+        const QString file = path("crashed.txt"), other = path("crashed-link.txt"), next = path("next.txt");
+        const std::string old = "the list before the crash\r\n";
+        writeFile(file, old);
+        // A second name: the save writes in place.
+        QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()), 0);
+        writeFile(next, "the list being saved\r\n");
+        const durable::Outcome o =
+            durable::runSaver(QFile::encodeName(file).toStdString(), QFile::encodeName(next).toStdString(),
+                              {{"XDG_STATE_HOME", QFile::encodeName(state.path()).toStdString()},
+                               {"LD_PRELOAD", QUORVEL_TRACE_LIB},
+                               {"QUORVEL_TRACE_KILL", "truncate"}});
+        QVERIFY(o.killed);
+        const std::vector<LeftCopy> left = interruptedSaves();
+        QCOMPARE(left.size(), size_t(1));
+        const QString copy = QFile::decodeName(QByteArray::fromStdString(left[0].copy));
+        QVERIFY(copy.startsWith(state.path() + "/quorvel/"));
+
+        // The program's start: its window, and the box over it. Once the box
+        // is answered the window closes and the start-up's event loop ends.
+        // (The application keeps this window as its main one: the last test.)
+        modal::SeenBox seen;
+        TForm1 *main = nullptr;
+        Application->CreateForm(main);
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, main, [&] {
+            if (!seen.title.isEmpty() && !QApplication::activeModalWidget()) {
+                main->close();
+                QCoreApplication::quit();
+            }
+        });
+        closer.start(20);
+        modal::Answer reply{modal::readMessageBox(seen), modal::pressButton("OK")};
+        Application->Run();
+        QVERIFY2(reply.ok(), reply.why());
+        QCOMPARE(seen.title, QStringLiteral("Warning"));
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+        QCOMPARE(seen.text, "A save was cut short the last time the program ran, so its file may hold only part of "
+                            "the phrase list.\n\n\"" + file + "\" as it was before that save is kept in:\n\""
+                                + copy + "\"\n\nNothing has been put back. Open the kept copy to take what you need "
+                                         "from it.");
+
+        // Told once: the next start shows nothing.
+        QString shown;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                shown = modal::describe(w);
+                modal::dismissAll();
+            }
+        });
+        watch.start(10);
+        TellOfInterruptedSaves();
+        QVERIFY2(shown.isEmpty(), qPrintable(shown));
+        QCOMPARE(readFile(copy), old);
+    }
+};
+
+QUORVEL_TEST_MAIN(FileNotices)
+#include "tst_filenotices.moc"

@@ -1,0 +1,465 @@
+// What a save leaves when it does not end as planned: killed part-way, cut
+// off by a power failure (the order in which its steps reach the disk), a
+// system call failing, a path as long as the system takes, no memory for a
+// load, and another program's changes to the list's file.
+#include <QtTest>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "child.h"
+#include "support/files.h"
+#include "support/forked.h"
+#include "support/raised.h"
+#include "vcl/exception.h"
+#include "vcl/recovery.h"
+#include "vcl/textfile.h"
+
+using namespace std::chrono;
+
+namespace {
+
+// A list of about `size` bytes whose lines all name `which`.
+std::string list(const std::string &which, size_t size)
+{
+    std::string text;
+    for (int i = 0; text.size() < size; ++i)
+        text += which + " phrase " + std::to_string(i) + "\r\n";
+    return text;
+}
+
+QStringList entries(const std::string &folder)
+{
+    return QDir(QString::fromStdString(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+bool hasUnnamedFiles(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
+}
+
+} // namespace
+
+class Durable : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void killedSaveLeavesOneWholeVersion_data();
+    void killedSaveLeavesOneWholeVersion();
+    void saveReachesTheDiskInOrder_data();
+    void saveReachesTheDiskInOrder();
+    void failedStepLeavesTheOldFileWhole_data();
+    void failedStepLeavesTheOldFileWhole();
+    void crashLeavesACopyToldOfOnce_data();
+    void crashLeavesACopyToldOfOnce();
+    void inPlaceWithoutRoomForTheCopyIsRefused();
+    void saveToTheLongestPath();
+    void loadWithoutRoomForTheList();
+    void changedOnDiskAsksFirst_data();
+    void changedOnDiskAsksFirst();
+
+private:
+    std::string at(const std::string &name) const { return folder + "/" + name; }
+    std::map<std::string, std::string> childEnv(std::map<std::string, std::string> more = {}) const
+    {
+        more["XDG_STATE_HOME"] = stateFolder;
+        return more;
+    }
+    void setUp(const QString &setup, const std::string &old);
+
+    std::unique_ptr<QTemporaryDir> dir, state;
+    std::string folder, stateFolder;
+};
+
+void Durable::initTestCase() { ::signal(SIGXFSZ, SIG_IGN); }
+
+void Durable::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    state = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid() && state->isValid());
+    folder = QFile::encodeName(dir->path()).toStdString();
+    stateFolder = QFile::encodeName(state->path()).toStdString();
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(stateFolder));
+}
+
+void Durable::cleanup()
+{
+    vcl::SetChangedOnDiskQuestion(nullptr);
+    dir.reset();
+    state.reset();
+}
+
+// "regular": list.txt alone, replaced by a new file; "hardLink": list.txt
+// with a second name, written in place; "none": no list.txt yet.
+void Durable::setUp(const QString &setup, const std::string &old)
+{
+    ::unlink(at("list.txt").c_str());
+    ::unlink(at("other name.txt").c_str());
+    if (setup == "none")
+        return;
+    writeFile(at("list.txt"), old);
+    if (setup == "hardLink")
+        QCOMPARE(::link(at("list.txt").c_str(), at("other name.txt").c_str()), 0);
+}
+
+void Durable::killedSaveLeavesOneWholeVersion_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("trials");
+    QTest::newRow("in-place") << "hardLink" << 50;
+    QTest::newRow("replacing") << "regular" << 25;
+}
+
+// Killed at random moments across the whole save: the file is always the
+// old list or the new one, or else the recovery copy is the whole old list;
+// nothing else is left in the user's folder.
+void Durable::killedSaveLeavesOneWholeVersion()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, trials);
+    const std::string old = list("old", 8 << 20);
+    // Shorter and longer than the old list: a cut that was not made shows.
+    const std::string newer[] = {list("new", 6 << 20), list("newer", 10 << 20)};
+    for (int i = 0; i < 2; ++i)
+        writeFile(at("new" + std::to_string(i) + ".txt"), newer[i]);
+    const std::string target = at("list.txt");
+    const QStringList others = setup == "hardLink" ? QStringList{"list.txt", "new0.txt", "new1.txt", "other name.txt"}
+                                                   : QStringList{"list.txt", "new0.txt", "new1.txt"};
+
+    // How long a whole save takes, so that the kills land all over it; and
+    // when it writes in place, traced once, where every other kill lands.
+    setUp(setup, old);
+    const std::string trace = stateFolder + "/trace";
+    const durable::Outcome whole = durable::runSaver(
+        target, at("new1.txt"),
+        childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE", trace}, {"QUORVEL_TRACE_CLOCK", "1"}}));
+    QCOMPARE(whole.exitCode, 0);
+    QVERIFY(readFile(target) == newer[1]);
+    const long took = long(whole.saving.count());
+    // From the start of the writes in place to the cut.
+    long copied = -1, cut = -1;
+    for (const QString &line : QString::fromStdString(readFile(trace)).split('\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith("rewind"))
+            copied = line.section(' ', 1).toLong();
+        if (line.startsWith("truncate"))
+            cut = line.section(' ', 1).toLong();
+    }
+    const long writes = cut - copied;
+    QVERIFY2(setup != "hardLink" || (copied >= 0 && writes > 0), qPrintable(QString::fromStdString(readFile(trace))));
+    std::remove(trace.c_str());
+
+    std::mt19937 random(20261224);
+    int cutShort = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        const int which = trial % 2;   // alternately shorter and longer
+        setUp(setup, old);
+        QDir(QString::fromStdString(stateFolder + "/quorvel")).removeRecursively();
+        // Every other kill in place lands in its writes: the child stops
+        // itself once the copy is made, just before them, and goes on when
+        // told.
+        const bool anywhere = trial % 4 < 2 || setup != "hardLink";
+        const long range = anywhere ? took * 5 / 4 : writes * 11 / 10;
+        const microseconds after(std::uniform_int_distribution<long>(0, range)(random));
+        std::map<std::string, std::string> env = childEnv();
+        durable::Control control{{}, after};
+        if (!anywhere) {
+            env = childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE_STOP", "rewind"}});
+            control.whileStopped = [] {};
+        }
+        const durable::Outcome o =
+            durable::runSaver(target, at("new" + std::to_string(which) + ".txt"), env, control);
+        const QByteArray where = "trial " + QByteArray::number(trial) + ", killed after "
+                                 + QByteArray::number(qlonglong(after.count())) + " us";
+        QVERIFY2(o.killed || o.exitCode == 0, where + ": " + QByteArray::fromStdString(o.said));
+        // Between naming the whole, flushed new file and its rename there is
+        // no way to be killed without leaving its name; anywhere else, no
+        // file of the save's own stays.
+        QStringList now = entries(folder);
+        for (const QString &name : now.filter(QRegularExpression("^\\.quorvel-[0-9a-f]{6}$"))) {
+            QVERIFY2(readFile(at(name.toStdString())) == newer[which], where + ": a part of the list is left behind");
+            ::unlink(at(name.toStdString()).c_str());
+            now.removeOne(name);
+        }
+        QVERIFY2(now == others, where + ": " + now.join(", ").toUtf8());
+        const std::string text = readFile(target);
+        if (text == old || text == newer[which])
+            continue;
+        ++cutShort;
+        const std::vector<vcl::LeftCopy> left = vcl::interruptedSaves();
+        QVERIFY2(left.size() == 1, where + ": the file is cut off, and no recovery copy is left");
+        QCOMPARE(left[0].file, target);
+        QVERIFY2(readFile(left[0].copy) == old, where + ": the recovery copy is not the old list");
+    }
+    // The kills did land inside writes in place, where the copy is needed.
+    if (setup == "hardLink")
+        QVERIFY2(cutShort >= 5, QByteArray::number(cutShort) + " kills cut the file short");
+}
+
+void Durable::saveReachesTheDiskInOrder_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("steps");
+    // The new file whole on the disk, then named, renamed over the old one,
+    // and the folder flushed: no power cut leaves a part of it, or the old
+    // list after the save said it was done.
+    QTest::newRow("new-file") << "none" << "flush-file link rename flush-folder";
+    QTest::newRow("replacing") << "regular" << "flush-file link rename flush-folder";
+    // The recovery copy and its record on the disk (its name, its folder and
+    // the folder of all records) before the old bytes are touched; the file
+    // cut to length and flushed after.
+    QTest::newRow("in-place") << "hardLink" << "flush-file flush-file rename flush-folder flush-folder rewind truncate flush-file";
+}
+
+void Durable::saveReachesTheDiskInOrder()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, steps);
+    setUp(setup, list("old", 100000));
+    const std::string text = list("new", 3 << 20);
+    writeFile(at("new.txt"), text);
+    if (!hasUnnamedFiles(folder))
+        steps.remove(QStringLiteral("link "));
+    const std::string trace = stateFolder + "/trace";
+    const durable::Outcome o =
+        durable::runSaver(at("list.txt"), at("new.txt"), childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE", trace}}));
+    QCOMPARE(o.exitCode, 0);
+    QVERIFY(readFile(at("list.txt")) == text);
+    QCOMPARE(QString::fromStdString(readFile(trace)).split('\n', Qt::SkipEmptyParts).join(' '), steps);
+}
+
+void Durable::failedStepLeavesTheOldFileWhole_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QByteArray>("failing");
+    QTest::addColumn<QByteArray>("said");
+    QTest::addColumn<bool>("oldKept");   // else the new list is in place
+    const QByteArray io("Stream write error. Input/output error");
+    QTest::newRow("flush-replacing") << "regular" << QByteArray("flush-file") << io << true;
+    QTest::newRow("naming-new-file") << "none" << QByteArray("link") << io << true;
+    QTest::newRow("rename-replacing") << "regular" << QByteArray("rename") << io << true;
+    // Renamed already: the new list is in place, but may not survive a power
+    // cut, so the list stays unsaved.
+    QTest::newRow("folder-flush") << "regular" << QByteArray("flush-folder") << io << false;
+    // Written in place: the old bytes are put back from the copy.
+    QTest::newRow("in-place-part-way") << "hardLink" << QByteArray("write")
+                                       << QByteArray("Stream write error. No space left on device") << true;
+    QTest::newRow("in-place-cut") << "hardLink" << QByteArray("truncate") << io << true;
+}
+
+void Durable::failedStepLeavesTheOldFileWhole()
+{
+    QFETCH(QString, setup);
+    QFETCH(QByteArray, failing);
+    QFETCH(QByteArray, said);
+    QFETCH(bool, oldKept);
+    const std::string old = list("old", 3 << 20);
+    const std::string text = list("new", 2 << 20);
+    setUp(setup, old);
+    writeFile(at("new.txt"), text);
+    const QStringList before = entries(folder);
+    const durable::Outcome o = durable::runSaver(
+        at("list.txt"), at("new.txt"), childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE_FAIL", failing.toStdString()}}));
+    QCOMPARE(o.exitCode, 1);
+    QCOMPARE(QByteArray::fromStdString(o.said), said);
+    const QStringList after = entries(folder);
+    if (setup == "none") {
+        QCOMPARE(after, QStringList{"new.txt"});
+        return;
+    }
+    QCOMPARE(after, before);
+    QVERIFY(readFile(at("list.txt")) == (oldKept ? old : text));
+    // Nothing left to tell of: the old bytes are back.
+    QVERIFY(vcl::interruptedSaves().empty());
+}
+
+// A crash between the writes in place and the cut: the file holds the new
+// list and the old one's tail, and the copy the whole old list. The next
+// start is told of it once; a save still running is not told of.
+void Durable::crashLeavesACopyToldOfOnce_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("list") << QByteArray("list.txt");
+    // Named as the record beside a copy is.
+    QTest::newRow("named-like-a-record") << QByteArray("notes.origin");
+    QTest::newRow("long-name") << QByteArray(250, 'n');
+}
+
+void Durable::crashLeavesACopyToldOfOnce()
+{
+    QFETCH(QByteArray, name);
+    const std::string old = list("old", 300000), file = at(name.toStdString());
+    writeFile(file, old);
+    QCOMPARE(::link(file.c_str(), at("other name.txt").c_str()), 0);
+    writeFile(at("new.txt"), list("new", 100000));
+    const durable::Outcome o = durable::runSaver(
+        file, at("new.txt"), childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE_KILL", "truncate"}}));
+    QVERIFY(o.killed);
+    QVERIFY(readFile(file) != old);
+
+    const std::vector<vcl::LeftCopy> left = vcl::interruptedSaves();
+    QCOMPARE(left.size(), size_t(1));
+    QCOMPARE(left[0].file, file);
+    QVERIFY(QByteArray::fromStdString(left[0].copy).startsWith(QByteArray::fromStdString(stateFolder + "/quorvel/")));
+    QVERIFY(readFile(left[0].copy) == old);
+    vcl::markTold(left[0]);
+    QVERIFY(vcl::interruptedSaves().empty());
+    QVERIFY(readFile(left[0].copy) == old);
+
+    // Another window's save, stopped (not ended) while it writes in place.
+    writeFile(file, old);
+    size_t seenWhileRunning = 99;
+    const durable::Outcome stopped =
+        durable::runSaver(file, at("new.txt"),
+                          childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE_STOP", "truncate"}}),
+                          {[&] { seenWhileRunning = vcl::interruptedSaves().size(); }, {}});
+    QCOMPARE(stopped.exitCode, 0);
+    QCOMPARE(seenWhileRunning, size_t(0));
+    QVERIFY(vcl::interruptedSaves().empty());
+}
+
+// Where no recovery copy can be kept, the file is not written in place.
+void Durable::inPlaceWithoutRoomForTheCopyIsRefused()
+{
+    const std::string old = list("old", 1000);
+    setUp("hardLink", old);
+    // A state folder that is a file: nothing can be made in it.
+    writeFile(stateFolder + "/quorvel", "");
+    const std::string said = raised<vcl::EWriteError>([&] { vcl::writeTextFile(at("list.txt"), list("new", 2000)); });
+    QCOMPARE(said, "Stream write error. No copy of the old file could be kept in \"" + stateFolder
+                       + "/quorvel\": Not a directory");
+    QVERIFY(readFile(at("list.txt")) == old);
+}
+
+// A path of 4,095 bytes, the longest the system takes: created, then
+// replaced, nothing left beside it.
+void Durable::saveToTheLongestPath()
+{
+    std::string path = folder;
+    while (4095 - path.size() > 256) {
+        path += "/" + std::string(std::min<size_t>(200, 4095 - path.size() - 258), 'd');
+        QCOMPARE(::mkdir(path.c_str(), 0755), 0);
+    }
+    const std::string inner = path;
+    path += "/" + std::string(4095 - path.size() - 1, 'f');
+    QCOMPARE(path.size(), size_t(4095));
+    for (const std::string &text : {list("first", 1000), list("second", 2000)}) {
+        QCOMPARE(raised<vcl::Exception>([&] { vcl::writeTextFile(path, text); }), std::string());
+        QVERIFY(readFile(path) == text);
+        QCOMPARE(entries(inner).size(), 1);
+    }
+}
+
+// No memory for a large list: the load is refused with the system's reason,
+// in a child process whose address space is kept small.
+void Durable::loadWithoutRoomForTheList()
+{
+    const std::string name = at("large.txt");
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0 && ::ftruncate(fd, off_t(400) << 20) == 0);   // sparse: costs no disk
+    ::close(fd);
+    const std::optional<std::string> said = inChild([&] {
+        std::string status = readFile("/proc/self/status");
+        const size_t at = status.find("VmSize:");
+        const unsigned long kb = at == std::string::npos ? 0 : std::stoul(status.substr(at + 7));
+        rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = rlim_t(kb + 200 * 1024) * 1024;
+        if (!kb || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            return std::string("no limit");
+        return raised<vcl::Exception>([&] { vcl::readTextFile(name, size_t(1) << 30); });
+    });
+    QVERIFY(said);
+    QCOMPARE(QByteArray::fromStdString(*said),
+             "Cannot open file \"" + QByteArray::fromStdString(name) + "\". Cannot allocate memory");
+}
+
+void Durable::changedOnDiskAsksFirst_data()
+{
+    QTest::addColumn<QString>("change");   // what another program does after the load
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("rewritten-in-place") << "rewrite" << true;
+    QTest::newRow("replaced-same-size") << "replace" << true;
+    QTest::newRow("only-its-time") << "touch" << true;
+    QTest::newRow("unchanged") << "none" << false;
+    QTest::newRow("removed") << "remove" << false;
+    QTest::newRow("saving-elsewhere") << "elsewhere" << false;
+    // The list's own save is remembered as the file's version.
+    QTest::newRow("saved-then-changed") << "saveThenRewrite" << true;
+    QTest::newRow("saved-unchanged") << "save" << false;
+}
+
+// Asked before the file last loaded or saved is written over when another
+// program changed it; No leaves it as that program left it.
+void Durable::changedOnDiskAsksFirst()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, asks);
+    const std::string file = at("list.txt"), loaded = "loaded list\r\n", ours = "our list\r\n";
+    writeFile(file, loaded);
+    QStringList asked;
+    bool answer = false;
+    vcl::SetChangedOnDiskQuestion([&](const std::string &name) {
+        asked << QString::fromStdString(name);
+        return answer;
+    });
+    (void)vcl::readTextFile(file, 1 << 20);
+
+    std::string theirs = "their list, longer\r\n", target = file;
+    if (change == "rewrite" || change == "saveThenRewrite") {
+        if (change == "saveThenRewrite")
+            vcl::writeTextFile(file, ours);
+        writeFile(file, theirs);
+    } else if (change == "replace") {
+        theirs = "their list!!\r\n";   // as long as the loaded one
+        writeFile(at("theirs.tmp"), theirs);
+        QCOMPARE(::rename(at("theirs.tmp").c_str(), file.c_str()), 0);
+    } else if (change == "touch") {
+        theirs = loaded;
+        const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    } else if (change == "remove") {
+        QCOMPARE(::unlink(file.c_str()), 0);
+    } else if (change == "elsewhere") {
+        target = at("other.txt");
+    } else if (change == "save") {
+        vcl::writeTextFile(file, ours);
+    }
+
+    QCOMPARE(raised<vcl::EAbort>([&] { vcl::writeTextFile(target, ours); }), asks ? "Operation aborted" : "");
+    QCOMPARE(asked, asks ? QStringList{QString::fromStdString(file)} : QStringList{});
+    if (!asks) {
+        QVERIFY(readFile(target) == ours);
+        return;
+    }
+    QVERIFY(readFile(file) == theirs);
+    // Yes: the list replaces it, and is the file's version from then on.
+    answer = true;
+    vcl::writeTextFile(file, ours);
+    QVERIFY(readFile(file) == ours);
+    vcl::writeTextFile(file, ours);
+    QCOMPARE(asked.size(), 2);
+}
+
+QTEST_GUILESS_MAIN(Durable)
+#include "tst_durable.moc"
