@@ -481,7 +481,7 @@ void measureRefillAndApply(const Options &o)
     // Ten long phrases, the word about in the middle of each.
     std::vector<std::string> phrases;
     for (int i = 0; i < 10; ++i) {
-        phrases.push_back(bench::longPhraseWithBlueberry(maxPhraseBytes, uint32_t(100 + i)));
+        phrases.push_back(bench::longPhraseWithBlueberry(maxPhraseChars, uint32_t(100 + i)));
         form->Grid1->SetCell(i / 5, i % 5, phrases.back());
     }
     std::vector<double> apply, draw;
@@ -683,17 +683,17 @@ Editing measureEditing(const Options &o, TForm1 &form)
     TMemo *memo = form.FillWordsMemo;
     memo->setFocus();
     Application->ProcessMessages();
-    const long middle = memo->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) / 2;
+    const size_t middle = memo->GetTextLen() / 2;
     std::vector<double> type, pageDown, end, selectAll;
     for (int i = 0; i < o.warmups() + o.runs(21); ++i) {
         const double t = timedKey(memo, Qt::Key_X, Qt::NoModifier,
-                                  [memo] { memo->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND); });
+                                  [memo] { memo->SetSelStart(memo->GetTextLen()); });
         const double p = timedKey(memo, Qt::Key_PageDown, Qt::NoModifier,
-                                  [memo, middle] { memo->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, middle); });
+                                  [memo, middle] { memo->SetSelStart(middle); });
         const double e = timedKey(memo, Qt::Key_End, Qt::ControlModifier,
-                                  [memo] { memo->SendScintilla(QsciScintillaBase::SCI_DOCUMENTSTART); });
+                                  [memo] { memo->SetSelStart(0); });
         const double a = timedKey(memo, Qt::Key_A, Qt::ControlModifier,
-                                  [memo] { memo->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND); });
+                                  [memo] { memo->SetSelStart(memo->GetTextLen()); });
         if (i >= o.warmups()) {
             type.push_back(t);
             pageDown.push_back(p);
@@ -791,6 +791,15 @@ private:
     double longest = 0;
 };
 
+// The box's bar, as a user drags it.
+QScrollBar *scrollBar(TMemo *memo, Qt::Orientation orientation)
+{
+    for (QScrollBar *bar : memo->findChildren<QScrollBar *>())
+        if (bar->orientation() == orientation && bar->parentWidget()->isVisible())
+            return bar;
+    return nullptr;
+}
+
 // What a user does to look through a list and reach its end: pages, the
 // bars dragged to their ends, Ctrl+End, End, Home, arrows, a character typed
 // and taken back. Each step is its own event, with the loop free between
@@ -805,12 +814,13 @@ double longestStallLookingThrough(TMemo *memo)
     std::vector<std::function<void()>> steps = {key(Qt::Key_Home, Qt::ControlModifier)};
     for (int i = 0; i < 10; ++i)
         steps.push_back(key(Qt::Key_PageDown));
-    steps.push_back([memo] { memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum()); });
+    steps.push_back([memo] { scrollBar(memo, Qt::Vertical)->setValue(scrollBar(memo, Qt::Vertical)->maximum()); });
     steps.push_back(key(Qt::Key_End, Qt::ControlModifier));
     steps.push_back(key(Qt::Key_Home));
     steps.push_back(key(Qt::Key_End));
-    steps.push_back([memo] { memo->horizontalScrollBar()->setValue(0); });
-    steps.push_back([memo] { memo->horizontalScrollBar()->setValue(memo->horizontalScrollBar()->maximum()); });
+    steps.push_back([memo] { scrollBar(memo, Qt::Horizontal)->setValue(0); });
+    steps.push_back(
+        [memo] { scrollBar(memo, Qt::Horizontal)->setValue(scrollBar(memo, Qt::Horizontal)->maximum()); });
     steps.push_back(key(Qt::Key_Left));
     steps.push_back(key(Qt::Key_Right));
     steps.push_back(key(Qt::Key_X));

@@ -230,7 +230,7 @@ void TForm1::RefillBtnClick(TObject *Sender)
         for (int r = 0; r < Grid1->RowCount(); ++r) {
             const int count = FillWordsMemo->Lines()->Count();
             const int index = Random(count);
-            const std::string s = count > 0 ? FillWordsMemo->Lines()->Get(index, maxPhraseBytes) : std::string();
+            const std::string s = count > 0 ? FillWordsMemo->Lines()->Get(index, maxPhraseChars) : std::string();
             const int n = Grid1->Canvas()->TextWidth(s);
             if (n > maxn)
                 maxn = n;

@@ -59,5 +59,6 @@ private:
 
 extern TForm1 *Form1;
 
-// Longest part of a phrase that is picked into a cell.
-inline constexpr size_t maxPhraseBytes = 4096;
+// Longest part of a phrase that is picked into a cell, in characters (for
+// a list read as 8-bit, one byte of the file each).
+inline constexpr size_t maxPhraseChars = 4096;

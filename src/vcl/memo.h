@@ -1,12 +1,14 @@
-// The multi-line text box, on QScintilla in 8-bit mode: the box keeps the
-// bytes as they are (one byte per character, shown as ISO 8859-1) and its own
-// line index, so large lists load fast and the box is the one copy of them.
+// The multi-line text box, on QScintilla in UTF-8 mode. The editor keeps the
+// bytes as they are and its own line index, so large lists load fast and the
+// editor is the one copy of them. The box holds its editor and offers only
+// the list's operations: every position in or out is the list's, never the
+// editor's (which shows long lines in pieces, see vcl/softbreaks.h).
 #pragma once
-
-#include <Qsci/qsciscintilla.h>
 
 #include <QColor>
 #include <QFont>
+#include <QWidget>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 
 #include "vcl/encoding.h"
 #include "vcl/events.h"
+#include "vcl/softbreaks.h"
 
 namespace vcl {
 
@@ -26,9 +29,9 @@ public:
     // Lines, not counting one final empty line:
     // "" -> 0, "a" -> 1, "a\r\n" -> 1, "a\r\n\r\n" -> 2.
     int Count() const;
-    // Line i without its line break, at most maxBytes of it; only those bytes
-    // are copied.
-    std::string Get(int i, size_t maxBytes = std::string::npos) const;
+    // Line i without its line break, at most maxChars characters (UTF-8
+    // sequences) of it; only those bytes are copied.
+    std::string Get(int i, size_t maxChars = std::string::npos) const;
     // The whole text, bytes as they are.
     std::string Text() const;
     // Replaces the entire text. Raises the memo's OnChange once when the text
@@ -54,7 +57,7 @@ private:
     TextEncoding encoding;
 };
 
-class TMemo : public QsciScintilla {
+class TMemo : public QWidget {
     Q_OBJECT
 public:
     explicit TMemo(QWidget *parent);
@@ -71,8 +74,24 @@ public:
     // One font for all the text, in the theme's colour for text in a box.
     void SetFont(const QFont &font);
 
+    // The selection, in bytes of the text (an offset inside a character
+    // means that character's start). The caret is at its end.
+    size_t SelStart() const;
+    size_t SelLength() const;
+    // Puts the caret there, selecting nothing.
+    void SetSelStart(size_t start);
+    // Selects that many bytes from SelStart.
+    void SetSelLength(size_t length);
+    std::string SelText() const;
+    size_t GetTextLen() const;
+    void SelectAll();
+    void CopyToClipboard() const;
+    void CutToClipboard();
+    void PasteFromClipboard();
+    void Undo();
+
     // After every change of the text by the user, and by SetText/LoadFromFile
-    // when the text differs.
+    // when the text differs; never for an action that leaves it as it was.
     TNotifyEvent OnChange;
 
     // The largest text, in bytes, the box takes from a file: 128 MiB, about
@@ -84,52 +103,78 @@ public:
     void SetCapacity(size_t bytes) { capacity = bytes; }
 
 protected:
+    // Keys, input methods and the focus go to the editor, as in an editable
+    // combo box; Tab moves on.
     bool event(QEvent *e) override;
-    bool viewportEvent(QEvent *e) override;
-    bool focusNextPrevChild(bool next) override;
-    void wheelEvent(QWheelEvent *e) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void keyPressEvent(QKeyEvent *e) override;
-    QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
-    QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     friend class TMemoLines;
+    friend class MemoAccessible;
+    class Editor;
 
-    // The bytes of the whole text; valid until the next change, and for a
-    // text shown with soft breaks (a copy without them) until control is back
-    // in the event loop.
-    std::string_view bytes() const;
-    // The box's own bytes, soft breaks included.
-    std::string_view rawBytes() const;
-    // The box's lines that end in a soft break, in order.
-    const std::vector<long> &softBreakLines() const;
-    void forgetDerived();
+    long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
+    long lineAt(long pos) const;
+    long lineStart(long line) const;
+    long length() const;
+    // The list's bytes between two editor positions.
+    std::string listText(long from, long to) const;
+    // The list's text as the spans between breaks, straight from the editor.
+    std::vector<std::string_view> spans() const;
+    // The editor position of a list byte offset, at its character's start.
+    long positionOfBytes(size_t bytes) const;
+    void setSelection(long anchor, long caret);
+    // Whether pos is a break inside a word.
+    bool midWordBreak(long pos) const;
+    // Where the editor draws the text.
+    QWidget *textArea() const;
+    // Replaces the editor's bytes [from, to) by text, as an edit of the user's.
+    void replaceRange(long from, long to, std::string_view text);
+
     void replaceText(const char *data, size_t size);
     void applyStyle();
     void applyScrollBars();
-    // The user's changes are noted as they begin and announced once the
-    // event that made them has been handled: one OnChange per action.
-    template <typename Dispatch>
-    bool announcingChanges(Dispatch dispatch);
-    void noteChange();
-    void announceChange();
 
+    // Everything that may change the text runs while an Editing lives: once
+    // the outermost is gone, the lines the change reached are cut where they
+    // grew long, and the change is announced, once per action.
+    class Editing {
+    public:
+        explicit Editing(TMemo *memo);
+        ~Editing();
+        Editing(const Editing &) = delete;
+        Editing &operator=(const Editing &) = delete;
+
+    private:
+        TMemo *memo;
+    };
+    void modified(int type, long pos, long n);
+    bool needsFixing(bool insert, long pos, long n) const;
+    void finishEdit();
+    bool fixLines();
+
+    Editor *editor;
     TMemoLines lines{this};
+    SoftBreaks breaks;
     size_t capacity = defaultCapacity;
     QFont textFont;
     QColor paperColor; // none: the theme's
     bool horizontalBar = false;
     bool verticalBar = false;
-    int eventDepth = 0;
+    int editDepth = 0;
     bool changePending = false;
-    // Long lines are shown in pieces, each but the last ended by a soft
-    // break the text does not hold (see memo.cpp).
-    bool softBroken = false;
-    mutable std::string plainText;
-    mutable bool plainValid = false;
-    mutable std::vector<long> softLines;
-    mutable bool softLinesValid = false;
+    bool finishQueued = false;
+    // The box's own edits, which never change the list.
+    bool fixing = false;
+    // An undo group opened for the fixes an edit needs, and where they are.
+    bool grouped = false;
+    long dirtyFrom = -1, dirtyTo = -1;
 };
 
 } // namespace vcl

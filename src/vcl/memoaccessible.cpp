@@ -1,5 +1,7 @@
 #include "vcl/memoaccessible.h"
 
+#include <Qsci/qsciscintillabase.h>
+
 #include <QFontMetrics>
 #include <algorithm>
 #include <string>
@@ -10,14 +12,20 @@
 
 namespace vcl {
 
+using Sci = QsciScintillaBase;
+
 namespace {
 
 QAccessibleInterface *createMemoAccessible(const QString &className, QObject *object)
 {
-    if (className != QLatin1String(TMemo::staticMetaObject.className()))
-        return nullptr;
-    if (auto *memo = qobject_cast<TMemo *>(object))
-        return new MemoAccessible(memo);
+    if (className == QLatin1String(TMemo::staticMetaObject.className())) {
+        if (auto *memo = qobject_cast<TMemo *>(object))
+            return new MemoAccessible(memo);
+    }
+    // The editor inside a box: a reader hears the box, and QScintilla's own
+    // interface would count every character before the caret at each move.
+    if (className == QLatin1String("QsciScintilla") && object->isWidgetType() && qobject_cast<TMemo *>(object->parent()))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::NoRole);
     return nullptr;
 }
 
@@ -60,8 +68,10 @@ void accessibleCaretMoved(TMemo *memo)
 {
     if (!QAccessible::isActive())
         return;
-    const long caret = memo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-    QAccessibleTextCursorEvent event(memo, int(caret));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(memo);
+    if (!iface || !iface->textInterface())
+        return;
+    QAccessibleTextCursorEvent event(memo, iface->textInterface()->cursorPosition());
     QAccessible::updateAccessibility(&event);
 }
 
@@ -71,7 +81,49 @@ TMemo *MemoAccessible::memo() const { return static_cast<TMemo *>(widget()); }
 
 long MemoAccessible::send(unsigned int message, unsigned long wParam, long lParam) const
 {
-    return memo()->SendScintilla(message, wParam, lParam);
+    return memo()->send(message, wParam, lParam);
+}
+
+long MemoAccessible::characters(long position) const
+{
+    if (!indexed) {
+        // The editor keeps an index of characters by line from here on, for
+        // as long as the box lives. It costs a few bytes a line and time at
+        // each load: only a box whose text is read this way has one (Qt makes
+        // an interface for every widget shown, read or not).
+        send(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF32);
+        indexed = true;
+    }
+    const long line = memo()->lineAt(position);
+    return send(Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), Sci::SC_LINECHARACTERINDEX_UTF32) +
+           send(Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(memo()->lineStart(line)), position);
+}
+
+long MemoAccessible::position(int offset, bool afterBreak) const
+{
+    const auto units = [this](long p) { return characters(p); };
+    const long total = characters(memo()->length());
+    const long at = std::clamp(memo()->breaks.toBoxUnits(std::max(0, offset), units, afterBreak), 0L, total);
+    const long line = send(Sci::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(at), Sci::SC_LINECHARACTERINDEX_UTF32);
+    const long start = memo()->lineStart(line);
+    const long within =
+        at - send(Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), Sci::SC_LINECHARACTERINDEX_UTF32);
+    return within == 0 ? start : send(Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), within);
+}
+
+int MemoAccessible::offset(long position) const
+{
+    return int(memo()->breaks.toListUnits(position, [this](long p) { return characters(p); }));
+}
+
+void MemoAccessible::lineAround(long position, long *start, long *end) const
+{
+    const auto lineAt = [this](long p) { return memo()->lineAt(p); };
+    const long line = lineAt(position);
+    const long listLine = memo()->breaks.listLine(line, memo()->lineStart(line));
+    const long next = memo()->breaks.boxLine(listLine + 1, lineAt);
+    *start = memo()->lineStart(memo()->breaks.boxLine(listLine, lineAt));
+    *end = next < send(Sci::SCI_GETLINECOUNT) ? memo()->lineStart(next) : memo()->length();
 }
 
 QAccessible::State MemoAccessible::state() const
@@ -79,7 +131,7 @@ QAccessible::State MemoAccessible::state() const
     QAccessible::State s = QAccessibleWidget::state();
     s.selectableText = true;
     s.multiLine = true;
-    if (send(QsciScintillaBase::SCI_GETREADONLY))
+    if (send(Sci::SCI_GETREADONLY))
         s.readOnly = true;
     else
         s.editable = true;
@@ -100,13 +152,14 @@ void MemoAccessible::selection(int selectionIndex, int *startOffset, int *endOff
     *startOffset = *endOffset = 0;
     if (selectionIndex != 0 || selectionCount() == 0)
         return;
-    *startOffset = int(send(QsciScintillaBase::SCI_GETSELECTIONSTART));
-    *endOffset = int(send(QsciScintillaBase::SCI_GETSELECTIONEND));
+    *startOffset = offset(send(Sci::SCI_GETSELECTIONSTART));
+    *endOffset = offset(send(Sci::SCI_GETSELECTIONEND));
 }
 
 int MemoAccessible::selectionCount() const
 {
-    return send(QsciScintillaBase::SCI_GETSELECTIONSTART) != send(QsciScintillaBase::SCI_GETSELECTIONEND) ? 1 : 0;
+    // A selection of breaks alone selects nothing of the list.
+    return memo()->SelLength() > 0 ? 1 : 0;
 }
 
 void MemoAccessible::addSelection(int startOffset, int endOffset) { setSelection(0, startOffset, endOffset); }
@@ -114,66 +167,69 @@ void MemoAccessible::addSelection(int startOffset, int endOffset) { setSelection
 void MemoAccessible::removeSelection(int selectionIndex)
 {
     if (selectionIndex == 0)
-        send(QsciScintillaBase::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(cursorPosition()));
+        send(Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(send(Sci::SCI_GETCURRENTPOS)));
 }
 
 void MemoAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
 {
     if (selectionIndex == 0)
-        send(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(startOffset), endOffset);
+        memo()->setSelection(position(startOffset), position(endOffset));
 }
 
-int MemoAccessible::cursorPosition() const { return int(send(QsciScintillaBase::SCI_GETCURRENTPOS)); }
+int MemoAccessible::cursorPosition() const { return offset(send(Sci::SCI_GETCURRENTPOS)); }
 
 void MemoAccessible::setCursorPosition(int position)
 {
-    send(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(std::max(0, position)));
+    send(Sci::SCI_GOTOPOS, static_cast<unsigned long>(this->position(std::max(0, position))));
 }
 
 QString MemoAccessible::range(long start, long end) const
 {
-    start = std::clamp(start, 0L, long(characterCount()));
-    end = std::clamp(end, start, long(characterCount()));
-    std::string bytes(size_t(end - start), '\0');
-    if (end > start)
-        memo()->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, start, end, bytes.data());
-    return toQt(bytes);
+    start = std::clamp(start, 0L, memo()->length());
+    end = std::clamp(end, start, memo()->length());
+    return toQt(memo()->listText(start, end));
 }
 
-QString MemoAccessible::text(int startOffset, int endOffset) const { return range(startOffset, endOffset); }
+QString MemoAccessible::text(int startOffset, int endOffset) const
+{
+    return range(position(startOffset), position(endOffset, false));
+}
 
 bool MemoAccessible::boundaries(long position, QAccessible::TextBoundaryType boundaryType, long *start,
                                 long *end) const
 {
-    const long length = characterCount();
+    const long length = memo()->length();
     if (position < 0 || position > length || length == 0)
         return false;
+    // A break is no character: what follows it is.
+    if (memo()->breaks.isBreak(position))
+        ++position;
     switch (boundaryType) {
     case QAccessible::CharBoundary:
         *start = position;
-        *end = std::min(position + 1, length);
+        *end = send(Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(position));
         return *end > *start;
     case QAccessible::WordBoundary:
-        *start = send(QsciScintillaBase::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(position), 1);
-        *end = send(QsciScintillaBase::SCI_WORDENDPOSITION, static_cast<unsigned long>(position), 1);
+        *start = send(Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(position), 1);
+        *end = send(Sci::SCI_WORDENDPOSITION, static_cast<unsigned long>(position), 1);
         if (*start == *end) {
             // Between words: the word before counts, as in other text boxes.
-            *end = send(QsciScintillaBase::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(position), 0);
+            *end = send(Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(position), 0);
             if (*end == 0)
                 return false;
-            *start = send(QsciScintillaBase::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(*end), 1);
+            *start = send(Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(*end), 1);
         }
+        // A word cut by a break goes on in the next piece.
+        while (memo()->midWordBreak(*end))
+            *end = send(Sci::SCI_WORDENDPOSITION, static_cast<unsigned long>(*end + 1), 1);
+        while (memo()->midWordBreak(*start - 1))
+            *start = send(Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(*start - 1), 1);
         return true;
     case QAccessible::LineBoundary:
-    case QAccessible::ParagraphBoundary: {
-        // Each line of the box is one phrase: its own paragraph.
-        const long line = send(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
-        *start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-        *end = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
-        if (*end < 0)
-            *end = length;
+    case QAccessible::ParagraphBoundary:
+        // Each line of the list is one phrase: its own paragraph.
+        lineAround(position, start, end);
         return *end > *start;
-    }
     case QAccessible::NoBoundary:
         *start = 0;
         *end = length;
@@ -184,95 +240,95 @@ bool MemoAccessible::boundaries(long position, QAccessible::TextBoundaryType bou
     return false;
 }
 
+QString MemoAccessible::neighbour(int offset, QAccessible::TextBoundaryType boundaryType, bool after,
+                                  int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = -1;
+    const long length = memo()->length();
+    long start = 0, end = 0;
+    if (!boundaries(offset == -1 ? length : position(offset), boundaryType, &start, &end))
+        return QString();
+    const auto before = [&](long p) {
+        // The character before p, past a break.
+        p = send(Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(p));
+        return memo()->breaks.isBreak(p) ? send(Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(p)) : p;
+    };
+    long next = after ? end : start;
+    if (boundaryType == QAccessible::WordBoundary) {
+        // The word before ends where the spaces and marks before this one
+        // begin; the next begins after those that follow it.
+        if (after) {
+            while (next < length && send(Sci::SCI_WORDENDPOSITION, static_cast<unsigned long>(next), 1) == next) {
+                const long skipped = send(Sci::SCI_WORDENDPOSITION, static_cast<unsigned long>(next), 0);
+                next = skipped > next ? skipped : send(Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(next));
+            }
+        } else {
+            while (next > 0 && send(Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(next), 1) == next) {
+                const long skipped = send(Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(next), 0);
+                next = skipped < next ? skipped : before(next);
+            }
+        }
+    }
+    if (after ? next >= length : next == 0)
+        return QString();
+    if (!boundaries(after ? next : before(next), boundaryType, &start, &end))
+        return QString();
+    *startOffset = this->offset(start);
+    *endOffset = this->offset(end);
+    return range(start, end);
+}
+
 QString MemoAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
                                          int *endOffset) const
 {
-    *startOffset = *endOffset = -1;
-    const long position = offset == -1 ? characterCount() : offset;
-    long start = 0, end = 0;
-    if (!boundaries(position, boundaryType, &start, &end))
-        return QString();
-    long previous = start;
-    if (boundaryType == QAccessible::WordBoundary) {
-        // The word before ends where the spaces and marks before this one begin.
-        while (previous > 0 && send(QsciScintillaBase::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(previous), 1) == previous) {
-            const long skipped = send(QsciScintillaBase::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(previous), 0);
-            previous = skipped < previous ? skipped : previous - 1;
-        }
-    }
-    if (previous == 0 || !boundaries(previous - 1, boundaryType, &start, &end))
-        return QString();
-    *startOffset = int(start);
-    *endOffset = int(end);
-    return range(start, end);
+    return neighbour(offset, boundaryType, false, startOffset, endOffset);
 }
 
 QString MemoAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
                                         int *endOffset) const
 {
-    *startOffset = *endOffset = -1;
-    const long position = offset == -1 ? characterCount() : offset;
-    long start = 0, end = 0;
-    if (!boundaries(position, boundaryType, &start, &end) || end >= characterCount())
-        return QString();
-    long next = end;
-    if (boundaryType == QAccessible::WordBoundary) {
-        // The next word begins after the spaces and marks that follow this one.
-        const long length = characterCount();
-        while (next < length && send(QsciScintillaBase::SCI_WORDENDPOSITION, static_cast<unsigned long>(next), 1) == next) {
-            const long skipped = send(QsciScintillaBase::SCI_WORDENDPOSITION, static_cast<unsigned long>(next), 0);
-            next = skipped > next ? skipped : next + 1;
-        }
-        if (next >= length)
-            return QString();
-    }
-    if (!boundaries(next, boundaryType, &start, &end))
-        return QString();
-    *startOffset = int(start);
-    *endOffset = int(end);
-    return range(start, end);
+    return neighbour(offset, boundaryType, true, startOffset, endOffset);
 }
 
 QString MemoAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
                                      int *endOffset) const
 {
     *startOffset = *endOffset = -1;
-    const long position = offset == -1 ? characterCount() : offset;
     long start = 0, end = 0;
-    if (!boundaries(position, boundaryType, &start, &end))
+    if (!boundaries(offset == -1 ? memo()->length() : position(offset), boundaryType, &start, &end))
         return QString();
-    *startOffset = int(start);
-    *endOffset = int(end);
+    *startOffset = this->offset(start);
+    *endOffset = this->offset(end);
     return range(start, end);
 }
 
-int MemoAccessible::characterCount() const { return int(send(QsciScintillaBase::SCI_GETLENGTH)); }
+int MemoAccessible::characterCount() const { return offset(memo()->length()); }
 
 QRect MemoAccessible::characterRect(int offset) const
 {
     if (offset < 0 || offset >= characterCount())
         return QRect();
-    const auto position = static_cast<unsigned long>(offset);
-    const int x = int(send(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, long(position)));
-    const int y = int(send(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, long(position)));
-    const long line = send(QsciScintillaBase::SCI_LINEFROMPOSITION, position);
-    const int height = int(send(QsciScintillaBase::SCI_TEXTHEIGHT, static_cast<unsigned long>(line)));
-    const int width = QFontMetrics(memo()->font()).horizontalAdvance(range(offset, offset + 1));
+    const long p = position(offset);
+    const int x = int(send(Sci::SCI_POINTXFROMPOSITION, 0, p));
+    const int y = int(send(Sci::SCI_POINTYFROMPOSITION, 0, p));
+    const int height = int(send(Sci::SCI_TEXTHEIGHT, static_cast<unsigned long>(memo()->lineAt(p))));
+    const long next = send(Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(p));
+    const int width = QFontMetrics(memo()->textArea()->font()).horizontalAdvance(range(p, next));
     QRect r(x, y, width, height);
-    r.moveTo(memo()->viewport()->mapToGlobal(r.topLeft()));
+    r.moveTo(memo()->textArea()->mapToGlobal(r.topLeft()));
     return r;
 }
 
 int MemoAccessible::offsetAtPoint(const QPoint &point) const
 {
-    const QPoint p = memo()->viewport()->mapFromGlobal(point);
-    return int(send(QsciScintillaBase::SCI_POSITIONFROMPOINTCLOSE, static_cast<unsigned long>(std::max(0, p.x())),
-                    std::max(0, p.y())));
+    const QPoint p = memo()->textArea()->mapFromGlobal(point);
+    const long pos = send(Sci::SCI_POSITIONFROMPOINTCLOSE, static_cast<unsigned long>(std::max(0, p.x())), std::max(0, p.y()));
+    return pos < 0 ? -1 : offset(pos);
 }
 
 void MemoAccessible::scrollToSubstring(int startIndex, int endIndex)
 {
-    send(QsciScintillaBase::SCI_SCROLLRANGE, static_cast<unsigned long>(std::max(0, endIndex)), std::max(0, startIndex));
+    send(Sci::SCI_SCROLLRANGE, static_cast<unsigned long>(position(std::max(0, endIndex))), position(std::max(0, startIndex)));
 }
 
 QString MemoAccessible::attributes(int offset, int *startOffset, int *endOffset) const
@@ -283,36 +339,24 @@ QString MemoAccessible::attributes(int offset, int *startOffset, int *endOffset)
         return QString();
     *startOffset = 0;
     *endOffset = characterCount();
-    const QFont f = memo()->font();
-    const long fore = send(QsciScintillaBase::SCI_STYLEGETFORE, QsciScintillaBase::STYLE_DEFAULT);
-    const long back = send(QsciScintillaBase::SCI_STYLEGETBACK, QsciScintillaBase::STYLE_DEFAULT);
+    const QFont f = memo()->textArea()->font();
+    const long fore = send(Sci::SCI_STYLEGETFORE, Sci::STYLE_DEFAULT);
+    const long back = send(Sci::SCI_STYLEGETBACK, Sci::STYLE_DEFAULT);
     return QStringLiteral("font-family:\"%1\";font-size:%2pt;color:%3;background-color:%4;")
         .arg(f.family())
         .arg(int(f.pointSizeF() > 0 ? f.pointSizeF() : 0))
         .arg(rgb(fore), rgb(back));
 }
 
-void MemoAccessible::deleteText(int startOffset, int endOffset)
-{
-    const long start = std::clamp(long(startOffset), 0L, long(characterCount()));
-    const long end = std::clamp(long(endOffset), start, long(characterCount()));
-    send(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(start), end - start);
-}
+void MemoAccessible::deleteText(int startOffset, int endOffset) { replaceText(startOffset, endOffset, QString()); }
 
-void MemoAccessible::insertText(int offset, const QString &text)
-{
-    const std::string bytes = withCrLf(text);
-    const long position = std::clamp(long(offset), 0L, long(characterCount()));
-    memo()->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, uintptr_t(position), bytes.c_str());
-}
+void MemoAccessible::insertText(int offset, const QString &text) { replaceText(offset, offset, text); }
 
 void MemoAccessible::replaceText(int startOffset, int endOffset, const QString &text)
 {
-    const std::string bytes = withCrLf(text);
-    const long start = std::clamp(long(startOffset), 0L, long(characterCount()));
-    const long end = std::clamp(long(endOffset), start, long(characterCount()));
-    send(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
-    memo()->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, uintptr_t(bytes.size()), bytes.c_str());
+    const long start = position(std::max(0, startOffset));
+    const long end = endOffset > startOffset ? position(endOffset, false) : start;
+    memo()->replaceRange(start, std::max(start, end), withCrLf(text));
 }
 
 } // namespace vcl

@@ -1,7 +1,8 @@
-// The multi-line text box as assistive technology sees it: editable text
-// whose character offsets are the box's byte positions (one byte is one
-// character here), so no answer has to count the characters before a caret
-// near the end of a list of a million lines.
+// The multi-line text box as assistive technology sees it: the list's
+// editable text, never the pieces a long line is shown in. Offsets count
+// characters (UTF-8 sequences); the editor's line index of characters answers
+// them, so none has to count the characters before a caret near the end of a
+// list of a million lines.
 #pragma once
 
 #include <QAccessible>
@@ -11,9 +12,9 @@ namespace vcl {
 
 class TMemo;
 
-// Makes every TMemo answer with MemoAccessible instead of QScintilla's own
-// interface, which counts every character before the caret at each caret
-// move; safe to call often.
+// Makes every TMemo answer with MemoAccessible, and its editor with none of
+// QScintilla's own interface, which counts every character before the caret
+// at each caret move; safe to call often.
 void installMemoAccessible();
 
 // Tells assistive technology where the caret is; nothing while none listens.
@@ -29,6 +30,10 @@ public:
 
     QAccessible::State state() const override;
     void *interface_cast(QAccessible::InterfaceType t) override;
+    // The editor inside is no part of what the box shows a reader.
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
 
     // Text
     void selection(int selectionIndex, int *startOffset, int *endOffset) const override;
@@ -58,10 +63,22 @@ public:
 
 private:
     long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
-    // The piece of text around position that boundaryType asks for; false
-    // when there is none.
+    // Editor position <-> offset: the editor's characters before a position,
+    // less the breaks there.
+    long characters(long position) const;
+    long position(int offset, bool afterBreak = true) const;
+    int offset(long position) const;
+    // Where the list line holding position begins and where the next does.
+    void lineAround(long position, long *start, long *end) const;
+    // The unit of text around the editor position that boundaryType asks
+    // for, as editor positions; false when there is none.
     bool boundaries(long position, QAccessible::TextBoundaryType boundaryType, long *start, long *end) const;
+    // The unit before or after the one at offset.
+    QString neighbour(int offset, QAccessible::TextBoundaryType boundaryType, bool after, int *startOffset,
+                      int *endOffset) const;
     QString range(long start, long end) const;
+
+    mutable bool indexed = false;
 };
 
 } // namespace vcl

@@ -192,8 +192,8 @@ private slots:
         };
         const auto inner = [](QWidget *w, int inset) { return w->rect().adjusted(inset, inset, -inset, -inset); };
         const std::vector<Text> texts = {
-            {"Memo1", inWindow(form->Memo1->viewport(), form->Memo1->viewport()->rect()), 4.5},
-            {"FillWordsMemo", inWindow(form->FillWordsMemo->viewport(), form->FillWordsMemo->viewport()->rect()), 4.5},
+            {"Memo1", inWindow(form->Memo1, inner(form->Memo1, 2)), 4.5},
+            {"FillWordsMemo", inWindow(form->FillWordsMemo, inner(form->FillWordsMemo, 2)), 4.5},
             {"Label1", inWindow(form->Label1, form->Label1->rect()), 4.5},
             {"Label2", inWindow(form->Label2, form->Label2->rect()), 4.5},
             {"RefillBtn", inWindow(form->RefillBtn, inner(form->RefillBtn, 4)), 4.5},
@@ -250,7 +250,7 @@ private slots:
             grid()->SetCell(i / 5, i % 5, "Blueberry pie");
         applyWord("blueberry");
         const QImage image = shot();
-        const QRect memo = inWindow(form->Memo1->viewport(), form->Memo1->viewport()->rect());
+        const QRect memo = inWindow(form->Memo1, form->Memo1->rect().adjusted(2, 2, -2, -2));
         QCOMPARE(QColor(backgroundOf(image, memo)), QColor(255, 255, 234));
         const QRect link = inWindow(form->StaticText1, form->StaticText1->rect());
         const QRect cell = inWindow(grid()->viewport(), toQRect(grid()->CellRect(0, 0)));

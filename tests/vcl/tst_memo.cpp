@@ -2,13 +2,17 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include <sys/stat.h>
+
+#include <Qsci/qsciscintilla.h>
 
 #include "support/bytes.h"
 #include "support/files.h"
@@ -41,6 +45,14 @@ std::string wordsAt(size_t offset, size_t n)
 }
 
 std::string longLine(size_t n) { return wordsAt(0, n); }
+
+// The editor inside the box, to read what it shows (its rows, their widths,
+// its pixels); the box is driven only through its own operations and keys.
+QsciScintillaBase *shown(TMemo *memo) { return memo->findChild<QsciScintillaBase *>(); }
+long showing(TMemo *memo, unsigned int message, unsigned long wParam = 0, long lParam = 0)
+{
+    return shown(memo)->SendScintilla(message, wParam, lParam);
+}
 
 // Writes a line of n bytes of words, followed by tail.
 void writeLongLine(const QString &path, size_t n, const std::string &tail)
@@ -79,6 +91,8 @@ private slots:
 
     void loadAndSaveRoundTrip_data();
     void loadAndSaveRoundTrip();
+    void aLongLineSavesInItsEncoding_data();
+    void aLongLineSavesInItsEncoding();
     void count_data();
     void count();
     void get_data();
@@ -96,12 +110,15 @@ private slots:
     void longLinesRoundTripByteForByte_data();
     void longLinesRoundTripByteForByte();
     void longLinesListAndCountAsLoaded();
-    void keysActOnTheBytesOfALongLine();
+    void keysTreatABreakAsNothing_data();
+    void keysTreatABreakAsNothing();
+    void doubleClickSelectsAWordACutGoesThrough();
     void copyPasteAndUndoOnALongLineKeepItsBytes();
 
+    void aLongLineIsCutHoweverItArrives();
     void enterInsertsCrLfAndTabMovesFocus();
     void typedAndPastedTextIsStoredAsUtf8();
-    void everyByteTakesRoom();
+    void everyCharacterTakesRoom();
     void showsTheGivenFontAndColours();
     void scrollBarsAreShownAlwaysOrNever_data();
     void scrollBarsAreShownAlwaysOrNever();
@@ -172,6 +189,43 @@ void Memo::loadAndSaveRoundTrip()
     QCOMPARE(bytes(memo->Lines()->Text()), text);
 }
 
+// A long line in a file of either encoding comes back as it was read, and
+// a character the code page lacks turns the file into UTF-8.
+void Memo::aLongLineSavesInItsEncoding_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("typed");   // at the end, as UTF-8
+    QTest::addColumn<QByteArray>("saved");
+    const QByteArray line = QByteArray::fromStdString(longLine(40000));
+    const QByteArray cafe8bit = "caf\xE9 " + line + "\r\n";      // Windows-1252
+    const QByteArray cafeUtf8 = "caf\xC3\xA9 " + line + "\r\n";
+    QTest::newRow("utf8") << cafeUtf8 << QByteArray() << cafeUtf8;
+    QTest::newRow("utf8-with-bom") << "\xEF\xBB\xBF" + cafeUtf8 << QByteArray() << "\xEF\xBB\xBF" + cafeUtf8;
+    QTest::newRow("8-bit") << cafe8bit << QByteArray() << cafe8bit;
+    QTest::newRow("8-bit-euro-typed") << cafe8bit << QByteArray("\xE2\x82\xAC") << cafe8bit + "\x80";
+    QTest::newRow("8-bit-cjk-typed") << cafe8bit << QByteArray("\xE6\x97\xA5")
+                                     << "\xEF\xBB\xBF" + cafeUtf8 + "\xE6\x97\xA5";
+}
+
+void Memo::aLongLineSavesInItsEncoding()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, typed);
+    QFETCH(QByteArray, saved);
+    if (vcl::userCodePage() != 1252)
+        QSKIP("the user's 8-bit code page is not Windows-1252 here");
+    writeFile(path("in.txt"), str(file));
+    memo->Lines()->LoadFromFile(str(path("in.txt").toLocal8Bit()));
+    QVERIFY(showing(memo, QsciScintillaBase::SCI_GETLINECOUNT) > 10);   // shown in pieces
+    if (!typed.isEmpty()) {
+        memo->SetSelStart(memo->GetTextLen());
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(typed));
+        memo->PasteFromClipboard();
+    }
+    memo->Lines()->SaveToFile(str(path("out.txt").toLocal8Bit()));
+    QVERIFY(bytes(readFile(path("out.txt"))) == saved);
+}
+
 void Memo::count_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -196,7 +250,7 @@ void Memo::get_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("index");
-    QTest::addColumn<int>("maxBytes");   // -1: no limit
+    QTest::addColumn<int>("maxChars");   // -1: no limit
     QTest::addColumn<QByteArray>("line");
 
     const QByteArray longLine(5000, 'y');
@@ -209,16 +263,30 @@ void Memo::get_data()
     QTest::newRow("cut-never-takes-the-break") << QByteArray("abc\r\ndef") << 0 << 5 << QByteArray("abc");
     QTest::newRow("beyond-last-is-empty") << QByteArray("a\r\n") << 3 << -1 << QByteArray("");
     QTest::newRow("empty-list") << QByteArray("") << 0 << 4096 << QByteArray("");
+    // The cut counts characters and never splits one.
+    QTest::newRow("cut-in-characters") << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E x") << 0 << 2
+                                       << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC");
+    QTest::newRow("emoji") << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80") << 0 << 2
+                           << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
+    QByteArray accents;
+    for (int i = 0; i < 5000; ++i)
+        accents += "\xC3\xA9";
+    QTest::newRow("cut-at4096-characters") << "x\r\n" + accents + "\r\nz" << 1 << 4096 << accents.left(8192);
+    // 40,000 bytes are shown in pieces; the cut goes on across them.
+    const QByteArray longAccents = accents.repeated(4);
+    QTest::newRow("cut-across-pieces") << longAccents << 0 << 3000 << longAccents.left(6000);
+    QTest::newRow("whole-across-pieces") << longAccents + "\r\nz" << 0 << -1 << longAccents;
+    QTest::newRow("after-a-line-in-pieces") << longAccents + "\r\nz" << 1 << -1 << QByteArray("z");
 }
 
 void Memo::get()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, index);
-    QFETCH(int, maxBytes);
+    QFETCH(int, maxChars);
     QFETCH(QByteArray, line);
     memo->Lines()->SetText(str(text));
-    const size_t limit = maxBytes < 0 ? std::string::npos : size_t(maxBytes);
+    const size_t limit = maxChars < 0 ? std::string::npos : size_t(maxChars);
     QCOMPARE(bytes(memo->Lines()->Get(index, limit)), line);
 }
 
@@ -255,8 +323,10 @@ void Memo::changeIsAnnouncedOnlyForRealChanges()
 
     // A change from outside the box's events (a context-menu action) is
     // announced once the event loop has control again.
-    memo->selectAll();
-    memo->cut();
+    // As the editor's context menu does it.
+    auto *editor = static_cast<QsciScintilla *>(shown(memo));
+    editor->selectAll();
+    editor->cut();
     QCOMPARE(memo->Lines()->Text(), std::string());
     QTRY_COMPARE(changes, 6);
     QCoreApplication::processEvents();
@@ -394,10 +464,10 @@ void Memo::longLinesRoundTripByteForByte()
     QCOMPARE(memo->Lines()->Count(), tail.isEmpty() ? 1 : 2);
     QCOMPARE(memo->Lines()->Get(0, 4096), wordsAt(0, 4096));
     // The box lays out no line of its own longer than a few pages of text.
-    const long boxLines = memo->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    const long boxLines = showing(memo, QsciScintillaBase::SCI_GETLINECOUNT);
     QVERIFY(boxLines > long(n / 20000));
     for (long line = 0; line < boxLines; line += boxLines / 50 + 1)
-        QVERIFY(memo->SendScintilla(QsciScintillaBase::SCI_LINELENGTH, line) <= 16 * 1024 + 2);
+        QVERIFY(showing(memo, QsciScintillaBase::SCI_LINELENGTH, static_cast<unsigned long>(line)) <= 16 * 1024 + 2);
 
     memo->Lines()->SaveToFile(str(path("out.txt").toLocal8Bit()));
     QVERIFY(holdsLongLine(path("out.txt"), n, str(tail)));
@@ -406,7 +476,7 @@ void Memo::longLinesRoundTripByteForByte()
 void Memo::longLinesListAndCountAsLoaded()
 {
     // Lines of 100 KB among short ones, with and without a final break; and
-    // a long line in a text with a lone LF of its own, which stays whole.
+    // a long line in a text with a lone LF of its own.
     const std::string a = longLine(100000), b = wordsAt(7, 40000);
     const std::string text = "first\r\n" + a + "\r\n\r\n" + b + "\r\nlast";
     for (const std::string &t : {text, text + "\r\n", a + "\r\n" + b, "x\ny\r\n" + a}) {
@@ -439,8 +509,8 @@ void Memo::longLinesListAndCountAsLoaded()
     // phrases is; one byte more and it is shown in pieces.
     const std::string atLimit = wordsAt(3, 16 * 1024), overLimit = wordsAt(5, 16 * 1024 + 1);
     memo->Lines()->SetText(atLimit + "\r\n" + overLimit);
-    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_LINELENGTH, 0UL), long(atLimit.size() + 2));
-    QVERIFY(memo->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) > 2);
+    QCOMPARE(showing(memo, QsciScintillaBase::SCI_LINELENGTH, 0UL), long(atLimit.size() + 2));
+    QVERIFY(showing(memo, QsciScintillaBase::SCI_GETLINECOUNT) > 2);
     QCOMPARE(memo->Lines()->Count(), 2);
     QVERIFY(memo->Lines()->Get(1) == overLimit);
 
@@ -451,75 +521,266 @@ void Memo::longLinesListAndCountAsLoaded()
     QCOMPARE(changes, before);
 }
 
-void Memo::keysActOnTheBytesOfALongLine()
+// Keys written as "Right", "S+Right" (Shift), "C+Delete" (Ctrl), "CS+Left".
+void press(QWidget *w, const QString &keys)
+{
+    static const std::map<QString, Qt::Key> names = {
+        {"Left", Qt::Key_Left},     {"Right", Qt::Key_Right},         {"Down", Qt::Key_Down},
+        {"Home", Qt::Key_Home},     {"End", Qt::Key_End},             {"Delete", Qt::Key_Delete},
+        {"Backspace", Qt::Key_Backspace}, {"Z", Qt::Key_Z},
+    };
+    for (const QString &k : keys.split(' ', Qt::SkipEmptyParts)) {
+        const QString name = k.section('+', -1);
+        const QString mods = k.contains('+') ? k.section('+', 0, 0) : QString();
+        Qt::KeyboardModifiers m;
+        if (mods.contains('C'))
+            m |= Qt::ControlModifier;
+        if (mods.contains('S'))
+            m |= Qt::ShiftModifier;
+        QVERIFY2(names.count(name), qPrintable(name));
+        QTest::keyClick(w, names.at(name), m);
+    }
+}
+
+void Memo::keysTreatABreakAsNothing_data()
+{
+    QTest::addColumn<int>("words");   // 0: phrases; 1: words longer than the slack a piece is cut in; 2: Cyrillic
+    QTest::addColumn<bool>("atStart");     // of the second piece, else at the end of the first
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("plainKeys");   // the same where no break is shown; empty: the same keys
+
+    const auto row = [](const char *tag, int words, bool atStart, const char *keys, const char *plain = "") {
+        QTest::newRow(tag) << words << atStart << QString(keys) << QString(plain);
+    };
+    for (const int cut : {0, 1, 2}) {
+        const QByteArray p = cut == 1 ? "cut-word-" : cut == 2 ? "cyrillic-" : "";
+        row(p + "right", cut, false, "Right");
+        row(p + "shift-right", cut, false, "S+Right");
+        row(p + "shift-right-3", cut, false, "S+Right S+Right S+Right");
+        row(p + "left", cut, true, "Left");
+        row(p + "shift-left", cut, true, "S+Left");
+        row(p + "ctrl-right", cut, false, "C+Right");
+        row(p + "ctrl-shift-right", cut, false, "CS+Right");
+        row(p + "ctrl-shift-right-at-start", cut, true, "CS+Right");
+        row(p + "ctrl-left", cut, true, "C+Left");
+        row(p + "ctrl-shift-left", cut, true, "CS+Left");
+        row(p + "ctrl-shift-left-at-end", cut, false, "CS+Left");
+        row(p + "delete", cut, false, "Delete");
+        row(p + "backspace", cut, true, "Backspace");
+        row(p + "ctrl-delete", cut, false, "C+Delete");
+        row(p + "ctrl-delete-at-start", cut, true, "C+Delete");
+        row(p + "ctrl-backspace", cut, true, "C+Backspace");
+        row(p + "ctrl-backspace-at-end", cut, false, "C+Backspace");
+        row(p + "shift-right-then-delete", cut, false, "S+Right Delete");
+        row(p + "typed-at-end", cut, false, "Z");
+        row(p + "typed-at-start", cut, true, "Z");
+        // The break alone selected: the list has no selection there.
+        row(p + "break-selected", cut, false, "S+Down S+Home", "");
+        row(p + "break-selected-delete", cut, false, "S+Down S+Home Delete", "Delete");
+        row(p + "break-selected-backspace", cut, false, "S+Down S+Home Backspace", "Backspace");
+        row(p + "break-selected-shift-right", cut, false, "S+Down S+Home S+Right", "S+Right");
+        row(p + "break-selected-typed", cut, false, "S+Down S+Home Z", "Z");
+    }
+}
+
+// Each key at a break does what it does where the line is not cut: the same
+// text is selected, the same bytes saved, and the list is modified alike.
+void Memo::keysTreatABreakAsNothing()
+{
+    QFETCH(int, words);
+    QFETCH(bool, atStart);
+    QFETCH(QString, keys);
+    QFETCH(QString, plainKeys);
+    if (plainKeys.isEmpty() && !keys.startsWith("S+Down"))
+        plainKeys = keys;
+
+    std::string line;
+    if (words == 1) {
+        // Words of 599 letters: no space near where a piece ends.
+        for (int i = 0; line.size() < 60000; ++i)
+            line += std::string(599, char('a' + i % 26)) + ' ';
+    } else if (words == 2) {
+        while (line.size() < 60000)
+            line += "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80, ";   // "Привет мир, "
+    } else {
+        line = longLine(60000);
+    }
+    TMemo *plain = new TMemo(window.get());
+    plain->setGeometry(10, 250, 300, 40);
+    int plainChanges = 0;
+    plain->OnChange = [&](vcl::TObject *) { ++plainChanges; };
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    memo->setFocus();
+    QTRY_VERIFY(memo->hasFocus());
+
+    memo->Lines()->SetText(line);
+    QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_End);
+    const size_t end = memo->SelStart();   // where the first piece ends
+    QVERIFY(end > 2000 && end < 4097);
+    QCOMPARE(words == 1, line[end - 1] != ' ');
+    if (atStart) {
+        QTest::keyClick(memo, Qt::Key_Down);
+        QTest::keyClick(memo, Qt::Key_Home);
+        QCOMPARE(memo->SelStart(), end);
+    }
+    // The same place in a box holding a part of the line, short enough to
+    // be shown as it is (a whole number of the Cyrillic phrase's 21 bytes
+    // on each side).
+    const size_t half = 2016;
+    const size_t from = end - half;
+    plain->Lines()->SetText(line.substr(from, 2 * half));
+    plain->SetSelStart(half);
+    changes = plainChanges = 0;
+
+    press(memo, keys);
+    press(plain, plainKeys);
+
+    QCOMPARE(memo->SelText(), plain->SelText());
+    QCOMPARE(memo->SelStart(), from + plain->SelStart());
+    QCOMPARE(memo->SelLength(), plain->SelLength());
+    const std::string expected = line.substr(0, from) + plain->Lines()->Text() + line.substr(from + 2 * half);
+    QVERIFY(memo->Lines()->Text() == expected);
+    QCOMPARE(memo->Lines()->Count(), 1);
+    QVERIFY(memo->Lines()->Get(0) == expected);
+    memo->Lines()->SaveToFile(str(path("saved.txt").toLocal8Bit()));
+    QVERIFY(readFile(path("saved.txt")) == expected);
+    QCOMPARE(changes, plainChanges);
+}
+
+void Memo::doubleClickSelectsAWordACutGoesThrough()
+{
+    std::string line;
+    for (int i = 0; line.size() < 30000; ++i)
+        line += std::string(599, char('a' + i % 26)) + ' ';
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    memo->Lines()->SetText(line);
+    // The last character of the first piece, as the user sees it.
+    const long end = showing(memo, QsciScintillaBase::SCI_GETLINEENDPOSITION, 0UL);
+    showing(memo, QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 0UL);
+    showing(memo, QsciScintillaBase::SCI_SCROLLRANGE, static_cast<unsigned long>(end - 1), end - 1);
+    const QPoint at(int(showing(memo, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, end - 1)) + 2,
+                    int(showing(memo, QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, end - 1)) + 4);
+    QTest::mouseClick(shown(memo)->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(shown(memo)->viewport(), Qt::LeftButton, {}, at);
+    const size_t wordStart = line.rfind(' ', size_t(end)) + 1;
+    QCOMPARE(memo->SelStart(), wordStart);
+    QCOMPARE(memo->SelText(), std::string(599, line[wordStart]));
+}
+
+void Memo::copyPasteAndUndoOnALongLineKeepItsBytes()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    memo->setFocus();
+    const std::string line = longLine(1000 * 1000);
+    memo->Lines()->SetText(line);
+    // The end of the first piece the line is shown in.
+    QTest::keyClick(memo, Qt::Key_End);
+    const size_t end = memo->SelStart();
+    QVERIFY(end > 0 && end < line.size());
+
+    // A selection across the shown break copies the text's bytes only.
+    memo->SetSelStart(end - 3);
+    memo->SetSelLength(6);
+    QCOMPARE(memo->SelText(), line.substr(end - 3, 6));
+    memo->CopyToClipboard();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(line.substr(end - 3, 6)));
+
+    // Deleted and brought back by undo: the same bytes as before, and again
+    // after redo and undo.
+    memo->SetSelStart(10);
+    memo->SetSelLength(end + 90);
+    QTest::keyClick(memo, Qt::Key_Delete);
+    QVERIFY(memo->Lines()->Text() == line.substr(0, 10) + line.substr(end + 100));
+    memo->Undo();
+    QVERIFY(memo->Lines()->Text() == line);
+    QTest::keyClick(memo, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(memo->Lines()->Text() == line.substr(0, 10) + line.substr(end + 100));
+    memo->Undo();
+    QVERIFY(memo->Lines()->Text() == line);
+    QCOMPARE(memo->Lines()->Count(), 1);
+
+    // Pasted line breaks are CR LF, wherever they come from.
+    memo->SetSelStart(0);
+    QGuiApplication::clipboard()->setText(QStringLiteral("a\nb\rc"));
+    memo->PasteFromClipboard();
+    QVERIFY(memo->Lines()->Text() == "a\r\nb\r\nc" + line);
+    QCOMPARE(memo->Lines()->Count(), 3);
+}
+
+// The widest row the box shows, in bytes.
+long longestRow(TMemo *memo)
+{
+    long longest = 0;
+    for (long line = 0; line < showing(memo, QsciScintillaBase::SCI_GETLINECOUNT); ++line)
+        longest = std::max(longest, showing(memo, QsciScintillaBase::SCI_LINELENGTH, static_cast<unsigned long>(line)));
+    return longest;
+}
+
+void Memo::aLongLineIsCutHoweverItArrives()
 {
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     memo->setFocus();
     QTRY_VERIFY(memo->hasFocus());
-    const std::string line = longLine(4 * 1000 * 1000);
-    const auto send = [this](int message, long arg = 0) {
-        return memo->SendScintilla(message, static_cast<unsigned long>(arg));
-    };
+    const auto rows = [this] { return showing(memo, QsciScintillaBase::SCI_GETLINECOUNT); };
+    const std::string line = longLine(200 * 1000);
+    const std::string list = "first\r\n" + line + "\r\nlast\r\n";
 
-    // Ctrl+End, typing and Backspace at the end of the line.
-    memo->Lines()->SetText(line);
+    // Pasted by key: shown in pieces, saved whole, one change.
+    memo->Lines()->SetText("first\r\nlast\r\n");
+    changes = 0;
+    memo->SetSelStart(7);
+    QGuiApplication::clipboard()->setText(QString::fromStdString(line + "\r\n"));
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(rows() > 45);
+    QVERIFY(longestRow(memo) <= 16 * 1024 + 2);
+    QVERIFY(memo->Lines()->Text() == list);
+    QCOMPARE(memo->Lines()->Count(), 3);
+    QVERIFY(memo->Lines()->Get(1) == line);
+    QCOMPARE(changes, 1);
+    memo->Lines()->SaveToFile(str(path("saved.txt").toLocal8Bit()));
+    QVERIFY(readFile(path("saved.txt")) == list);
+
+    // Undone and redone whole.
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(memo->Lines()->Text(), std::string("first\r\nlast\r\n"));
+    QCOMPARE(rows(), 3L);
+    QTest::keyClick(memo, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(memo->Lines()->Text() == list);
+    QVERIFY(rows() > 45);
+    QCOMPARE(changes, 3);
+
+    // Typed: a line at the limit grows one character too long.
+    const std::string full(16 * 1024, 'w');
+    memo->Lines()->SetText(full);
+    QCOMPARE(rows(), 1L);
     QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(memo, "xy");
+    QVERIFY(rows() > 4);
+    QVERIFY(longestRow(memo) <= 16 * 1024 + 2);
+    QVERIFY(memo->Lines()->Text() == full + "xy");
+    QCOMPARE(memo->SelStart(), full.size() + 2);   // the caret stays after what was typed
     QTest::keyClick(memo, Qt::Key_Backspace);
-    QVERIFY(memo->Lines()->Text() == line + "x");
-    QCOMPARE(memo->Lines()->Count(), 1);
+    QVERIFY(memo->Lines()->Text() == full + "x");
 
-    // Each key at the end of the box's first piece of the line, where the box
-    // shows a break the text does not hold; then 'Z' typed where the caret is.
-    struct Case {
-        Qt::Key key;
-        bool atStartOfNextPiece;
-        std::function<std::string(size_t)> expected;   // from the offset of the piece's end
-    };
-    const Case cases[] = {
-        {Qt::Key_Right, false, [&](size_t e) { return line.substr(0, e + 1) + "Z" + line.substr(e + 1); }},
-        {Qt::Key_Left, true, [&](size_t e) { return line.substr(0, e - 1) + "Z" + line.substr(e - 1); }},
-        {Qt::Key_Delete, false, [&](size_t e) { return line.substr(0, e) + "Z" + line.substr(e + 1); }},
-        {Qt::Key_Backspace, true, [&](size_t e) { return line.substr(0, e - 1) + "Z" + line.substr(e); }},
-    };
-    for (const Case &c : cases) {
-        memo->Lines()->SetText(line);
-        const long end = send(QsciScintillaBase::SCI_GETLINEENDPOSITION, 0);
-        QVERIFY(end < long(line.size()));
-        send(QsciScintillaBase::SCI_GOTOPOS, c.atStartOfNextPiece ? end + 1 : end);
-        QTest::keyClick(memo, c.key);
-        QTest::keyClicks(memo, "Z");
-        const std::string got = memo->Lines()->Text();
-        const size_t z = got.find('Z');
-        QVERIFY2(got == c.expected(size_t(end)), qPrintable(QString("%1 end %2 Z at %3 size %4").arg(QTest::toString(c.key)).arg(end).arg(z).arg(got.size())));
-    }
-}
-
-void Memo::copyPasteAndUndoOnALongLineKeepItsBytes()
-{
-    const std::string line = longLine(1000 * 1000);
-    memo->Lines()->SetText(line);
-    const long end = memo->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, 0UL);
-
-    // A selection across the shown break copies the text's bytes only.
-    memo->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(end - 3), long(end + 4));
-    memo->copy();
-    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(line.substr(size_t(end) - 3, 6)));
-
-    // Deleted and brought back by undo: the same bytes as before.
-    memo->SendScintilla(QsciScintillaBase::SCI_SETSEL, 10UL, long(end + 100));
-    memo->SendScintilla(QsciScintillaBase::SCI_CLEAR);
-    QVERIFY(memo->Lines()->Text() == line.substr(0, 10) + line.substr(size_t(end) + 99));
-    memo->undo();
-    QVERIFY(memo->Lines()->Text() == line);
-
-    // Pasted line breaks are CR LF, wherever they come from.
-    memo->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
-    QGuiApplication::clipboard()->setText(QStringLiteral("a\nb\rc"));
-    memo->paste();
-    QVERIFY(memo->Lines()->Text() == "a\r\nb\r\nc" + line);
-    QCOMPARE(memo->Lines()->Count(), 3);
+    // Dropped.
+    memo->Lines()->SetText("ab");
+    QMimeData dropped;
+    dropped.setText(QString::fromStdString(line));
+    QWidget *area = shown(memo)->viewport();
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &enter);
+    QDragMoveEvent move(QPoint(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &move);
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &drop);
+    QVERIFY(memo->Lines()->Text() == line + "ab");
+    QVERIFY(rows() > 45);
+    QVERIFY(longestRow(memo) <= 16 * 1024 + 2);
 }
 
 void Memo::enterInsertsCrLfAndTabMovesFocus()
@@ -546,35 +807,42 @@ void Memo::enterInsertsCrLfAndTabMovesFocus()
 void Memo::typedAndPastedTextIsStoredAsUtf8()
 {
     // As a keyboard sends them: the key's code and the character it types.
-    for (const QChar c : QStringLiteral("\u00e9\u20ac\u65e5")) {
+    for (const QChar c : QStringLiteral("\u00e9\u20ac\u00a0\u0416\u65e5")) {
         QTest::sendKeyEvent(QTest::Press, memo, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, memo, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
     }
-    QCOMPARE(memo->Lines()->Text(), std::string("\xC3\xA9\xE2\x82\xAC\xE6\x97\xA5"));
+    QCOMPARE(memo->Lines()->Text(), std::string("\xC3\xA9\xE2\x82\xAC\xC2\xA0\xD0\x96\xE6\x97\xA5"));
 
     // Pasted text: UTF-8, line breaks as the box's own.
     QGuiApplication::clipboard()->setText(QStringLiteral("\u00fc\n\U0001F600\r"));
-    memo->paste();
-    QCOMPARE(memo->Lines()->Text(), std::string("\xC3\xA9\xE2\x82\xAC\xE6\x97\xA5\xC3\xBC\r\n\xF0\x9F\x98\x80\r\n"));
+    memo->PasteFromClipboard();
+    QCOMPARE(memo->Lines()->Text(),
+             std::string("\xC3\xA9\xE2\x82\xAC\xC2\xA0\xD0\x96\xE6\x97\xA5\xC3\xBC\r\n\xF0\x9F\x98\x80\r\n"));
 }
 
-void Memo::everyByteTakesRoom()
+void Memo::everyCharacterTakesRoom()
 {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    std::string line;
-    for (int b = 1; b <= 255; ++b)
-        if (b != '\n' && b != '\r')
-            line += char(b);
-    memo->Lines()->SetText(line);
+    // Every character of the first 256 but the line breaks: the C1 controls
+    // and the soft hyphen among them are shown as marks.
+    QString line;
+    for (char16_t c = 1; c <= 255; ++c)
+        if (c != '\n' && c != '\r')
+            line += QChar(c);
+    const QByteArray utf8 = line.toUtf8();
+    memo->Lines()->SetText(std::string(utf8.constData(), size_t(utf8.size())));
 
-    // No byte is invisible: each moves the next one to the right.
-    long x = memo->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, 0L);
-    for (size_t i = 1; i <= line.size(); ++i) {
-        const long nextX = memo->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, long(i));
-        QVERIFY2(nextX > x, qPrintable(QString("byte %1").arg(uchar(line[i - 1]))));
+    // No character is invisible: each moves the next one to the right.
+    long pos = 0;
+    long x = showing(memo, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos);
+    for (const QChar c : line) {
+        pos = showing(memo, QsciScintillaBase::SCI_POSITIONAFTER, static_cast<unsigned long>(pos));
+        const long nextX = showing(memo, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos);
+        QVERIFY2(nextX > x, qPrintable(QString("U+%1").arg(c.unicode(), 4, 16, QChar('0'))));
         x = nextX;
     }
+    QCOMPARE(pos, long(utf8.size()));
 }
 
 void Memo::showsTheGivenFontAndColours()
@@ -589,9 +857,9 @@ void Memo::showsTheGivenFontAndColours()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
     // Scintilla rounds ascent and descent each on its own.
-    const long lineHeight = memo->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL);
+    const long lineHeight = showing(memo, QsciScintillaBase::SCI_TEXTHEIGHT);
     QVERIFY2(qAbs(lineHeight - QFontMetrics(font).height()) <= 1, qPrintable(QString::number(lineHeight)));
-    const QImage image = memo->viewport()->grab().toImage();
+    const QImage image = shown(memo)->viewport()->grab().toImage();
     QCOMPARE(image.pixelColor(image.width() - 2, image.height() - 2), paper);
     // No margin band down the left side.
     QCOMPARE(image.pixelColor(2, image.height() - 2), paper);
@@ -635,8 +903,8 @@ void Memo::scrollBarsAreShownAlwaysOrNever()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     memo->Lines()->SetText("short");
     QCoreApplication::processEvents();
-    QCOMPARE(memo->horizontalScrollBar()->isVisible(), horizontal);
-    QCOMPARE(memo->verticalScrollBar()->isVisible(), vertical);
+    QCOMPARE(shown(memo)->horizontalScrollBar()->isVisible(), horizontal);
+    QCOMPARE(shown(memo)->verticalScrollBar()->isVisible(), vertical);
 
     std::string tall;
     for (int i = 0; i < 200; ++i)
@@ -645,8 +913,8 @@ void Memo::scrollBarsAreShownAlwaysOrNever()
     memo->SetWordWrap(wrap);
     memo->Lines()->SetText(tall);
     QCoreApplication::processEvents();
-    QCOMPARE(memo->horizontalScrollBar()->isVisible(), horizontal);
-    QCOMPARE(memo->verticalScrollBar()->isVisible(), vertical);
+    QCOMPARE(shown(memo)->horizontalScrollBar()->isVisible(), horizontal);
+    QCOMPARE(shown(memo)->verticalScrollBar()->isVisible(), vertical);
 }
 
 QTEST_MAIN(Memo)
