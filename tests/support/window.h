@@ -104,6 +104,22 @@ protected:
         form.reset();
     }
 
+    // Loads or saves the phrase list through its button and the file dialog,
+    // the path typed in; a save that took leaves the list unmodified.
+    void loadList(const QString &path)
+    {
+        modal::Answer reply{modal::typePath(path)};
+        QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+        QVERIFY2(reply.ok(), reply.why());
+    }
+    void saveList(const QString &path)
+    {
+        modal::Answer reply{modal::typePath(path)};
+        QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
+        QVERIFY2(reply.ok(), reply.why());
+        QVERIFY(!form->Modified());
+    }
+
     vcl::TStringGrid *grid() const { return form->Grid1; }
     void fillGrid(const std::vector<std::string> &cells) { window::fillGrid(*form, cells); }
     void applyWord(const std::string &word) { window::applyWord(*form, word); }
