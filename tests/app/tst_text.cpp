@@ -75,10 +75,6 @@ class Text : public window::Fixture {
         QAccessibleTextInterface *text = box ? box->textInterface() : nullptr;
         return text ? text->text(0, text->characterCount()) : QStringLiteral("(no text interface)");
     }
-    QAccessibleInterface *cell(int c, int r) const
-    {
-        return QAccessible::queryAccessibleInterface(form->Grid1)->tableInterface()->cellAt(r, c);
-    }
 
     // As a keyboard or an input method hands characters over, one key each
     // (an emoji is one key of two UTF-16 units).

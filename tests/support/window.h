@@ -2,6 +2,7 @@
 // the window's tests.
 #pragma once
 
+#include <QAccessible>
 #include <QImage>
 #include <QMessageBox>
 #include <QString>
@@ -124,6 +125,12 @@ protected:
     void fillGrid(const std::vector<std::string> &cells) { window::fillGrid(*form, cells); }
     void applyWord(const std::string &word) { window::applyWord(*form, word); }
     bool showsRed(int c, int r) const { return !redIn(*form, c, r).empty(); }
+    // The grid cell (c, r) as assistive technology reads it: row first there.
+    QAccessibleInterface *cell(int c, int r) const
+    {
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(form->Grid1);
+        return table && table->tableInterface() ? table->tableInterface()->cellAt(r, c) : nullptr;
+    }
 };
 
 } // namespace window
