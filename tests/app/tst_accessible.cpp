@@ -96,7 +96,6 @@ class Accessible : public window::Fixture {
         QAccessibleInterface *iface = gridInterface();
         return iface ? iface->tableInterface() : nullptr;
     }
-    QAccessibleInterface *cell(int c, int r) const { return table()->cellAt(r, c); }
 
     QWidget *control(const QByteArray &name) const
     {

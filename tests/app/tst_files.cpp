@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "U_Quorvel.h"
+#include "support/bytes.h"
 #include "support/files.h"
 #include "support/modal.h"
 #include "support/phrases.h"
@@ -109,21 +110,12 @@ private slots:
         const std::string initial = listText();
         QCOMPARE(initial, defaultListText());
         const QString target = path("default");   // typed without an extension
-        {
-            modal::Answer reply{modal::typePath(target)};
-            QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
-            QVERIFY2(reply.ok(), reply.why());
-        }
+        saveList(target);
         QCOMPARE(readFile(target + ".txt"), initial);
 
         // Edits, then a save: no longer modified, and the file holds the edits.
         edit();
-        {
-            modal::Answer reply{modal::typePath(target + ".txt")};
-            QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
-            QVERIFY2(reply.ok(), reply.why());
-        }
-        QVERIFY(!form->Modified());
+        saveList(target + ".txt");
         QCOMPARE(readFile(target + ".txt"), listText());
     }
 
@@ -141,10 +133,8 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, firstWord);
         const QString source = path("list.txt");
-        writeFile(source, file.toStdString());
-        modal::Answer reply{modal::typePath(source)};
-        QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
-        QVERIFY2(reply.ok(), reply.why());
+        writeFile(source, view(file));
+        loadList(source);
 
         const std::string line = file.toStdString().substr(0, file.toStdString().find_first_of("\r\n"));
         for (const std::string &cell : cells())
@@ -231,23 +221,14 @@ private slots:
         edit();
         const std::string edited = listText();
         const QString target = path("日本語-save.txt");
-        {
-            modal::Answer reply{modal::typePath(target)};
-            QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
-            QVERIFY2(reply.ok(), reply.why());
-        }
-        QVERIFY(!form->Modified());
+        saveList(target);
         // Exactly that name, and no other written in its place.
         QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).contains(target.section(u'/', -1)));
         QVERIFY(!QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').contains(u'?'));
         QCOMPARE(readFile(target), edited);
 
         writeFile(target, "Список фраз\r\n");
-        {
-            modal::Answer reply{modal::typePath(target)};
-            QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
-            QVERIFY2(reply.ok(), reply.why());
-        }
+        loadList(target);
         QCOMPARE(listText(), std::string("Список фраз\r\n"));
         QCOMPARE(form->SaveDialog1->FileName(), QFile::encodeName(target).toStdString());
 

@@ -282,7 +282,7 @@ private slots:
         grid()->SetCell(0, 0, text.toStdString());
         grid()->SetColWidth(0, 200);
         // Left of the caret, which sits at the end of the text.
-        const int half = halfWidth(QString::fromLatin1(text));
+        const int half = halfWidth(QString::fromUtf8(text));
         const QRect strip = toQRect(grid()->CellRect(0, 0)).adjusted(1, 1, 0, -1);
         const QRect area(strip.topLeft(), QSize(4 + half, strip.height()));
         const QImage painted = grid()->viewport()->grab().toImage();

@@ -7,13 +7,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fstream>
 #include <memory>
 
 #include "U_Quorvel.h"
 #include "vcl/exception.h"
+#include "support/bytes.h"
+#include "support/files.h"
 #include "support/localeenv.h"
-#include "support/modal.h"
 #include "support/raised.h"
 #include "support/vclmain.h"
 #include "support/window.h"
@@ -21,18 +21,6 @@
 using namespace vcl;
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
-}
 
 const QByteArray byteOrderMark("\xEF\xBB\xBF");
 
@@ -72,10 +60,9 @@ QString everyByteIn1252()
 
 } // namespace
 
-class Text : public QObject {
+class Text : public window::Fixture {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form;
     QTemporaryDir dir;
     std::unique_ptr<LocaleVariables> locale;
 
@@ -87,24 +74,6 @@ class Text : public QObject {
         QAccessibleInterface *box = QAccessible::queryAccessibleInterface(form->FillWordsMemo);
         QAccessibleTextInterface *text = box ? box->textInterface() : nullptr;
         return text ? text->text(0, text->characterCount()) : QStringLiteral("(no text interface)");
-    }
-    QAccessibleInterface *cell(int c, int r) const
-    {
-        return QAccessible::queryAccessibleInterface(form->Grid1)->tableInterface()->cellAt(r, c);
-    }
-
-    void load(const QString &file)
-    {
-        modal::Answer reply{modal::typePath(file)};
-        QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
-        QVERIFY2(reply.ok(), reply.why());
-    }
-    void save(const QString &file)
-    {
-        modal::Answer reply{modal::typePath(file)};
-        QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
-        QVERIFY2(reply.ok(), reply.why());
-        QVERIFY(!form->Modified());
     }
 
     // As a keyboard or an input method hands characters over, one key each
@@ -132,15 +101,11 @@ private slots:
     {
         QVERIFY(dir.isValid());
         locale = std::make_unique<LocaleVariables>();
-        form = std::make_unique<TForm1>();
-        form->DoCreate();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QVERIFY(showWindow());
     }
     void cleanup()
     {
-        modal::dismissAll();
-        form.reset();
+        closeWindow();
         locale.reset();
     }
 
@@ -191,8 +156,8 @@ private slots:
         QFETCH(bool, editedWithMark);
         locale->set(lcAll.constData(), "de_DE.UTF-8", "de_DE.UTF-8");
         const QString source = path("list.txt");
-        writeFile(source, file);
-        load(source);
+        writeFile(source, view(file));
+        loadList(source);
 
         QCOMPARE(shownList(), shown);
         const QStringList lines = shown.split(QStringLiteral("\r\n"));
@@ -209,7 +174,7 @@ private slots:
                 const bool has = cell(i / 5, i % 5)->text(QAccessible::Name).contains(word);
                 QCOMPARE(cell(i / 5, i % 5)->text(QAccessible::Description),
                          has ? QStringLiteral("Highlighted: \"%1\"").arg(word) : QString());
-                QCOMPARE(!window::redIn(*form, i / 5, i % 5).empty(), has);
+                QCOMPARE(showsRed(i / 5, i % 5), has);
                 highlighted += has;
             }
             // Ten cells from a list of one or two lines: the word's line is among them.
@@ -217,23 +182,23 @@ private slots:
         }
 
         const QString unedited = path("unedited.txt");
-        save(unedited);
-        QCOMPARE(readFile(unedited), file);
+        saveList(unedited);
+        QCOMPARE(bytes(readFile(unedited)), file);
 
         form->FillWordsMemo->setFocus();
         QTest::keyClick(form->FillWordsMemo, Qt::Key_End, Qt::ControlModifier);
         typeInto(form->FillWordsMemo, QStringLiteral("\u65E5\u672C"));
         QCOMPARE(shownList(), shown + QStringLiteral("\u65E5\u672C"));
         const QString edited = path("edited.txt");
-        save(edited);
-        QCOMPARE(readFile(edited), (editedWithMark ? byteOrderMark : QByteArray()) + (shown + QStringLiteral("\u65E5\u672C")).toUtf8());
+        saveList(edited);
+        QCOMPARE(bytes(readFile(edited)), (editedWithMark ? byteOrderMark : QByteArray()) + (shown + QStringLiteral("\u65E5\u672C")).toUtf8());
 
         // From then on the list is UTF-8: loaded back, it is the same.
-        load(edited);
+        loadList(edited);
         QCOMPARE(shownList(), shown + QStringLiteral("\u65E5\u672C"));
         const QString again = path("again.txt");
-        save(again);
-        QCOMPARE(readFile(again), readFile(edited));
+        saveList(again);
+        QCOMPARE(bytes(readFile(again)), bytes(readFile(edited)));
     }
 
     // A character the list's code page has stays in it.
@@ -242,12 +207,12 @@ private slots:
         locale->set("fr_FR.UTF-8");
         const QString source = path("ansi.txt");
         writeFile(source, "caf\xE9\r\n");
-        load(source);
+        loadList(source);
         form->FillWordsMemo->setFocus();
         QTest::keyClick(form->FillWordsMemo, Qt::Key_End, Qt::ControlModifier);
         typeInto(form->FillWordsMemo, QStringLiteral("\u20AC\u00E8"));
-        save(source);
-        QCOMPARE(readFile(source), QByteArray("caf\xE9\r\n\x80\xE8"));
+        saveList(source);
+        QCOMPARE(bytes(readFile(source)), QByteArray("caf\xE9\r\n\x80\xE8"));
     }
 
     // The default list, and one typed from scratch, are written in UTF-8.
@@ -262,8 +227,8 @@ private slots:
         picked.setCommitString(QStringLiteral("\U0001F600"));
         QCoreApplication::sendEvent(form->FillWordsMemo, &picked);
         const QString target = path("typed.txt");
-        save(target);
-        const QByteArray written = readFile(target);
+        saveList(target);
+        const QByteArray written = bytes(readFile(target));
         QVERIFY(written.startsWith("Blue ice\r\n"));
         QVERIFY2(written.endsWith("blueberry is very blue \r\n\xCE\xA9mega \xE6\x97\xA5\xE6\x9C\xAC\xF0\x9F\x98\x80"),
                  written.right(40).toHex(' ').constData());
@@ -274,13 +239,13 @@ private slots:
     {
         const QString source = path("accents.txt");
         writeFile(source, "caf\xC3\xA9 cr\xC3\xA8me\r\n");
-        load(source);
+        loadList(source);
         applyTyped(QStringLiteral("CAF\u00C9"));
         QCOMPARE(cell(0, 0)->text(QAccessible::Description), QString());
-        QVERIFY(window::redIn(*form, 0, 0).empty());
+        QVERIFY(!showsRed(0, 0));
         applyTyped(QStringLiteral("CAF\u00E9"));
         QCOMPARE(cell(0, 0)->text(QAccessible::Description), QStringLiteral("Highlighted: \"caf\u00E9\""));
-        QVERIFY(!window::redIn(*form, 0, 0).empty());
+        QVERIFY(showsRed(0, 0));
     }
 
     // An 8-bit list grows in UTF-8: the box's capacity counts what it holds.

@@ -13,8 +13,8 @@ using measure::layoutRect;
 namespace {
 
 // Widths in the grid's font, measured here: plain, and in the highlight's
-// bold italic. Cells hold ISO 8859-1 bytes.
-QString shown(const std::string &text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+// bold italic. Cells hold UTF-8.
+QString shown(const std::string &text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 int plainWidth(const std::string &text) { return measure::width(measure::gridFont(), shown(text)); }
 int boldItalicWidth(const std::string &text) { return measure::width(measure::highlightFont(), shown(text)); }
 
@@ -182,20 +182,36 @@ private slots:
 
     // A refill sets each column to its plain fit; applying a word widens to the
     // highlighted width + 12; a word matching nothing leaves it wide; the next
-    // refill narrows it again.
+    // refill narrows it again. Widths are of characters, not of bytes.
+    void columnsWidenAndNarrowAtRefill_data()
+    {
+        QTest::addColumn<QByteArray>("word");
+        QTest::addColumn<QByteArray>("marked");
+        QTest::newRow("ascii") << QByteArray("Blueberry") << QByteArray("Best pie is [blueberry]");
+        QTest::newRow("accents") << QByteArray("br\xC3\xBBl\xC3\xA9" "e")
+                                 << QByteArray("Cr\xC3\xA8me [br\xC3\xBBl\xC3\xA9" "e] gla\xC3\xA7\xC3\xA9" "e");
+        QTest::newRow("cjk") << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC")
+                             << QByteArray("\xE6\x9D\xB1\xE4\xBA\xAC [\xE6\x97\xA5\xE6\x9C\xAC] \xE8\xAA\x9E");
+    }
     void columnsWidenAndNarrowAtRefill()
     {
-        const std::string phrase = "Best pie is blueberry";
+        QFETCH(QByteArray, word);
+        QFETCH(QByteArray, marked);
+        const Look look = Look::parse(marked.toStdString());
+        const std::string phrase = look.phrase();
         form->FillWordsMemo->Lines()->SetText(phrase + "\r\n");
+        form->FillWordEdt->SetText(word.toStdString());
         QTest::mouseClick(form->RefillBtn, Qt::LeftButton);
         const int plain = plainWidth(phrase) + 4;
-        const int highlighted = highlightNeed(Look::parse("Best pie is [blueberry]"));
+        const int highlighted = highlightNeed(look);
         QVERIFY(highlighted > plain);
         for (int c = 0; c < 2; ++c) {
             for (int r = 0; r < 5; ++r)
                 QCOMPARE(grid()->Cell(c, r), phrase);
             QCOMPARE(grid()->ColWidth(c), highlighted);
         }
+        const QString wrong = checkRed(look, redIn(*form, 0, 0));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 
         applyWord("nothing-matches");
         QCOMPARE(grid()->ColWidth(0), highlighted);

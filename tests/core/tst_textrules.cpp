@@ -71,8 +71,8 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QByteArray, word);
         QFETCH(bool, matches);
-        const std::string_view s(text.constData(), size_t(text.size()));
-        const std::string up = upperCase(std::string_view(word.constData(), size_t(word.size())));
+        const std::string_view s = view(text);
+        const std::string up = upperCase(view(word));
         const auto pieces = quorvel::findHighlight(s, up);
         QCOMPARE(pieces.has_value(), matches);
         if (!matches)
@@ -109,7 +109,7 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QFETCH(QByteArray, word);
-        QCOMPARE(bytes(quorvel::firstWord(std::string_view(text.constData(), size_t(text.size())))), word);
+        QCOMPARE(bytes(quorvel::firstWord(view(text))), word);
     }
 };
 

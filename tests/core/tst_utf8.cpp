@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/utf8.h"
+#include "support/bytes.h"
 
 using namespace quorvel;
 
@@ -37,7 +38,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, valid);
-        QCOMPARE(isValidUtf8(std::string_view(bytes.constData(), size_t(bytes.size()))), valid);
+        QCOMPARE(isValidUtf8(view(bytes)), valid);
     }
 
     void boundariesAndLength()

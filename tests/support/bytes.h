@@ -9,3 +9,4 @@
 
 inline QByteArray bytes(std::string_view s) { return QByteArray(s.data(), qsizetype(s.size())); }
 inline std::string str(const QByteArray &b) { return std::string(b.constData(), size_t(b.size())); }
+inline std::string_view view(const QByteArray &b) { return {b.constData(), size_t(b.size())}; }

@@ -2,6 +2,7 @@
 // the window's tests.
 #pragma once
 
+#include <QAccessible>
 #include <QImage>
 #include <QMessageBox>
 #include <QString>
@@ -104,10 +105,32 @@ protected:
         form.reset();
     }
 
+    // Loads or saves the phrase list through its button and the file dialog,
+    // the path typed in; a save that took leaves the list unmodified.
+    void loadList(const QString &path)
+    {
+        modal::Answer reply{modal::typePath(path)};
+        QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+        QVERIFY2(reply.ok(), reply.why());
+    }
+    void saveList(const QString &path)
+    {
+        modal::Answer reply{modal::typePath(path)};
+        QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
+        QVERIFY2(reply.ok(), reply.why());
+        QVERIFY(!form->Modified());
+    }
+
     vcl::TStringGrid *grid() const { return form->Grid1; }
     void fillGrid(const std::vector<std::string> &cells) { window::fillGrid(*form, cells); }
     void applyWord(const std::string &word) { window::applyWord(*form, word); }
     bool showsRed(int c, int r) const { return !redIn(*form, c, r).empty(); }
+    // The grid cell (c, r) as assistive technology reads it: row first there.
+    QAccessibleInterface *cell(int c, int r) const
+    {
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(form->Grid1);
+        return table && table->tableInterface() ? table->tableInterface()->cellAt(r, c) : nullptr;
+    }
 };
 
 } // namespace window

@@ -5,15 +5,13 @@
 #include <string>
 
 #include "core/utf8.h"
+#include "support/bytes.h"
 #include "support/localeenv.h"
 #include "vcl/encoding.h"
 
 using namespace vcl;
 
 namespace {
-
-std::string_view view(const QByteArray &b) { return {b.constData(), size_t(b.size())}; }
-QByteArray bytes(std::string_view s) { return QByteArray(s.data(), qsizetype(s.size())); }
 
 constexpr int windowsCodePages[] = {1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
 
