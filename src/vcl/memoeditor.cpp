@@ -3,6 +3,7 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 
@@ -102,10 +103,21 @@ void TMemo::Editor::keyPressEvent(QKeyEvent *e)
     const auto modifiers =
         e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     QsciCommand *bound = memo->breaks.empty() ? nullptr : standardCommands()->boundTo(e->key() | int(modifiers));
-    if (bound && command(bound->command()))
+    const QString text = e->text();
+    if (bound && command(bound->command())) {
         e->accept();
-    else
+    } else if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+               && std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })) {
+        // QScintilla drops a key whose text is one character beyond the
+        // Basic Multilingual Plane (an emoji): it goes in as an input
+        // method's text does.
+        QInputMethodEvent typed;
+        typed.setCommitString(text);
+        inputMethodEvent(&typed);
+        e->accept();
+    } else {
         QsciScintilla::keyPressEvent(e);
+    }
 }
 
 bool TMemo::Editor::command(int message)

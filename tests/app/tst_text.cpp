@@ -221,16 +221,18 @@ private slots:
         locale->set("ru_RU.UTF-8");
         form->FillWordsMemo->setFocus();
         QTest::keyClick(form->FillWordsMemo, Qt::Key_End, Qt::ControlModifier);
-        typeInto(form->FillWordsMemo, QStringLiteral("\u03A9mega \u65E5\u672C"));
-        // An emoji comes from the desktop's emoji picker, an input method.
+        // The emoji as one key whose text is two UTF-16 units, as a keyboard
+        // layout with emoji sends it; another from the emoji picker, an input
+        // method.
+        typeInto(form->FillWordsMemo, QStringLiteral("\u03A9mega \u65E5\u672C \U0001F600"));
         QInputMethodEvent picked;
-        picked.setCommitString(QStringLiteral("\U0001F600"));
+        picked.setCommitString(QStringLiteral("\U0001F642"));
         QCoreApplication::sendEvent(form->FillWordsMemo, &picked);
         const QString target = path("typed.txt");
         saveList(target);
         const QByteArray written = bytes(readFile(target));
         QVERIFY(written.startsWith("Blue ice\r\n"));
-        QVERIFY2(written.endsWith("blueberry is very blue \r\n\xCE\xA9mega \xE6\x97\xA5\xE6\x9C\xAC\xF0\x9F\x98\x80"),
+        QVERIFY2(written.endsWith("blueberry is very blue \r\n\xCE\xA9mega \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\xF0\x9F\x99\x82"),
                  written.right(40).toHex(' ').constData());
     }
 
