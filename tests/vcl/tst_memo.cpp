@@ -22,6 +22,7 @@
 #include "support/raised.h"
 #include "vcl/exception.h"
 #include "vcl/memo.h"
+#include "vcl/textfile.h"
 
 using vcl::TMemo;
 
@@ -107,6 +108,7 @@ private slots:
     void loadErrorsLeaveTheMemoAlone_data();
     void loadErrorsLeaveTheMemoAlone();
     void noMemoryForTheTextLeavesTheMemoAlone();
+    void aLoadRefusedOnceReadKeepsTheListsFile();
     void capacity_data();
     void capacity();
 
@@ -442,6 +444,32 @@ void Memo::noMemoryForTheTextLeavesTheMemoAlone()
     });
     QVERIFY(said);
     QCOMPARE(QString::fromStdString(*said), QString("no memory, 1 change, xBlue ice"));
+}
+
+// A load refused once its file is read (the text too long once decoded)
+// leaves the list's file what it was: another program's change to that file
+// is still asked about before a save writes over it.
+void Memo::aLoadRefusedOnceReadKeepsTheListsFile()
+{
+    memo->SetCapacity(10);
+    const std::string list = str(path("list.txt").toLocal8Bit());
+    writeFile(list, "ours\r\n");
+    QStringList asked;
+    vcl::SetChangedOnDiskQuestion([&](const std::string &name) {
+        asked << QString::fromStdString(name);
+        return false;
+    });
+    memo->Lines()->LoadFromFile(list);
+    // Six bytes of an 8-bit list, twelve in UTF-8: more than the box takes.
+    writeFile(path("accents.txt"), "\xE9\xE9\xE9\xE9\xE9\xE9");
+    QCOMPARE(raised<vcl::EOutOfResources>([&] { memo->Lines()->LoadFromFile(str(path("accents.txt").toLocal8Bit())); }),
+             std::string("Text exceeds memo capacity"));
+    writeFile(list, "their list\r\n");
+    const std::string said = raised<vcl::EAbort>([&] { memo->Lines()->SaveToFile(list); });
+    vcl::SetChangedOnDiskQuestion(nullptr);
+    QCOMPARE(said, std::string("Operation aborted"));
+    QCOMPARE(asked, QStringList{path("list.txt")});
+    QCOMPARE(readFile(list), std::string("their list\r\n"));
 }
 
 void Memo::capacity_data()
