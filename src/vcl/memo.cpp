@@ -98,6 +98,7 @@ void TMemoLines::SetText(std::string_view text) { memo->replaceText(text.data(),
 void TMemoLines::LoadFromFile(const std::string &fileName)
 {
     BusyCursor busy;
+    ListFileOnLoad listFile;
     const FileText file = readTextFile(fileName, memo->capacity);
     const DecodedText decoded = decodeText(file.view(), userCodePage());
     const std::string_view text = decoded.text();
@@ -105,6 +106,7 @@ void TMemoLines::LoadFromFile(const std::string &fileName)
         throw EOutOfResources("Text exceeds memo capacity");
     memo->replaceText(text.data(), text.size());
     encoding = decoded.encoding;
+    listFile.kept();
 }
 
 void TMemoLines::SaveToFile(const std::string &fileName)

@@ -1,7 +1,9 @@
 // How the box shows a long line in pieces: where a text put in is cut, and
 // the lines an edit made long cut again.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "vcl/memo.h"
 #include "vcl/memoeditor.h"
@@ -14,6 +16,18 @@ namespace {
 
 // Free bytes left after a text that is put into the box.
 constexpr size_t typingRoom = 64 * 1024;
+
+// Scintilla cannot take back an allocation that failed: its buffer is left
+// inconsistent. So the room a new text and its line index will take is made
+// sure of first, and given back for the editor to take.
+void makeSureOfRoom(const char *data, size_t size, size_t pieces)
+{
+    const size_t lines = size_t(std::count(data, data + size, '\n')) + pieces + 1;
+    void *volatile probe = std::malloc(size + pieces + typingRoom + 2 * lines * sizeof(long));
+    if (!probe)
+        throw std::bad_alloc();
+    std::free(probe);
+}
 
 } // namespace
 
@@ -93,21 +107,24 @@ void TMemo::replaceText(const char *data, size_t size)
         }
     }
     const std::vector<size_t> points = SoftBreaks::plan({data, size});
+    std::vector<long> at;
+    at.reserve(points.size());
+    // The pieces with their breaks go in a few megabytes at a time: each
+    // insertion costs Scintilla some bookkeeping of its own.
+    constexpr size_t batch = size_t(4) << 20;
+    std::string pieces;
+    pieces.reserve(std::min(2 * batch, size + points.size()) + 1);
+    makeSureOfRoom(data, size, points.size());
+    // Room for the text and some typing: a full buffer would be copied whole
+    // at the next keystroke, or even when the text is next read. Made while
+    // the old text is still in the box.
+    send(Sci::SCI_ALLOCATE, static_cast<unsigned long>(size + points.size() + typingRoom));
     // One insertion, heard by no one and kept in no undo history: undo must
     // not bring the old text back, and the change is announced once below.
     send(Sci::SCI_SETMODEVENTMASK, 0);
     send(Sci::SCI_SETUNDOCOLLECTION, 0);
     send(Sci::SCI_CLEARALL);
-    // Room for the text and some typing: a full buffer would be copied whole
-    // at the next keystroke, or even when the text is next read.
-    send(Sci::SCI_ALLOCATE, static_cast<unsigned long>(size + points.size() + typingRoom));
     const auto append = [this](const char *p, size_t n) { editor->SendScintilla(Sci::SCI_APPENDTEXT, uintptr_t(n), p); };
-    // The pieces with their breaks go in a few megabytes at a time: each
-    // insertion costs Scintilla some bookkeeping of its own.
-    constexpr size_t batch = size_t(4) << 20;
-    std::string pieces;
-    std::vector<long> at;
-    at.reserve(points.size());
     size_t from = 0;
     for (size_t k = 0; k <= points.size(); ++k) {
         const size_t to = k < points.size() ? points[k] : size;

@@ -60,6 +60,18 @@ namespace fileio {
 void remember(const std::string &name, const FileStamp &stamp) { known = {fullPath(name), stamp}; }
 } // namespace fileio
 
+struct ListFileOnLoad::Before {
+    Known known;
+};
+
+ListFileOnLoad::ListFileOnLoad() : before(std::make_unique<Before>(Before{known})) {}
+
+ListFileOnLoad::~ListFileOnLoad()
+{
+    if (!loaded)
+        known = std::move(before->known);
+}
+
 void SetChangedOnDiskQuestion(ChangedOnDiskQuestion ask) { question = std::move(ask); }
 
 void writeTextFile(const std::string &fileName, TextParts text)

@@ -76,6 +76,23 @@ using TextParts = std::span<const std::string_view>;
 // The same for the parts' bytes in order, as if they were one text.
 void writeTextFile(const std::string &fileName, TextParts text);
 
+// Held across a load: unless kept() is called once the text is in the box,
+// the list's file goes back to the one before, which the list still is, so
+// that another program's change to that file is still asked about.
+class ListFileOnLoad {
+public:
+    ListFileOnLoad();
+    ~ListFileOnLoad();
+    ListFileOnLoad(const ListFileOnLoad &) = delete;
+    ListFileOnLoad &operator=(const ListFileOnLoad &) = delete;
+    void kept() { loaded = true; }
+
+private:
+    struct Before;
+    std::unique_ptr<Before> before;
+    bool loaded = false;
+};
+
 // Asked before a save writes over the list's file that another program has
 // changed since it was loaded or saved (its size, time or inode differ); true
 // lets the save go on. Without one, it goes on. The application sets it.

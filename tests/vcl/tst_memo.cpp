@@ -10,16 +10,19 @@
 #include <map>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <Qsci/qsciscintilla.h>
 
 #include "support/bytes.h"
 #include "support/files.h"
+#include "support/forked.h"
 #include "support/phrases.h"
 #include "support/raised.h"
 #include "vcl/exception.h"
 #include "vcl/memo.h"
+#include "vcl/textfile.h"
 
 using vcl::TMemo;
 
@@ -104,6 +107,8 @@ private slots:
     void busyCursorOnlyWhileLoading();
     void loadErrorsLeaveTheMemoAlone_data();
     void loadErrorsLeaveTheMemoAlone();
+    void noMemoryForTheTextLeavesTheMemoAlone();
+    void aLoadRefusedOnceReadKeepsTheListsFile();
     void capacity_data();
     void capacity();
 
@@ -407,6 +412,64 @@ void Memo::loadErrorsLeaveTheMemoAlone()
              "Cannot open file \"" + path(name) + "\". " + reason);
     QCOMPARE(memo->Lines()->Text(), defaultList);
     QCOMPARE(changes, 0);
+}
+
+// No room for a large list (a load under a memory limit): the box keeps
+// its list and goes on announcing the user's edits. In a child process whose
+// address space is kept small.
+void Memo::noMemoryForTheTextLeavesTheMemoAlone()
+{
+    memo->Lines()->SetText(defaultList);
+    changes = 0;
+    const size_t size = size_t(256) << 20;
+    const std::optional<std::string> said = inChild([&] {
+        const std::string large = wordsAt(0, 100) + "\r\n" + std::string(size, 'x');
+        const std::string status = readFile("/proc/self/status");
+        const size_t at = status.find("VmSize:");
+        const unsigned long kb = at == std::string::npos ? 0 : std::stoul(status.substr(at + 7));
+        rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = rlim_t(kb * 1024 + size / 4);
+        if (!kb || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            return std::string("no limit");
+        std::string what = "nothing raised";
+        try {
+            memo->Lines()->SetText(large);
+        } catch (const std::bad_alloc &) {
+            what = "no memory";
+        }
+        if (memo->Lines()->Text() != defaultList)
+            return what + ", the list lost";
+        QTest::keyClick(memo, Qt::Key_X);
+        return what + ", " + std::to_string(changes) + " change, " + memo->Lines()->Get(0);
+    });
+    QVERIFY(said);
+    QCOMPARE(QString::fromStdString(*said), QString("no memory, 1 change, xBlue ice"));
+}
+
+// A load refused once its file is read (the text too long once decoded)
+// leaves the list's file what it was: another program's change to that file
+// is still asked about before a save writes over it.
+void Memo::aLoadRefusedOnceReadKeepsTheListsFile()
+{
+    memo->SetCapacity(10);
+    const std::string list = str(path("list.txt").toLocal8Bit());
+    writeFile(list, "ours\r\n");
+    QStringList asked;
+    vcl::SetChangedOnDiskQuestion([&](const std::string &name) {
+        asked << QString::fromStdString(name);
+        return false;
+    });
+    memo->Lines()->LoadFromFile(list);
+    // Six bytes of an 8-bit list, twelve in UTF-8: more than the box takes.
+    writeFile(path("accents.txt"), "\xE9\xE9\xE9\xE9\xE9\xE9");
+    QCOMPARE(raised<vcl::EOutOfResources>([&] { memo->Lines()->LoadFromFile(str(path("accents.txt").toLocal8Bit())); }),
+             std::string("Text exceeds memo capacity"));
+    writeFile(list, "their list\r\n");
+    const std::string said = raised<vcl::EAbort>([&] { memo->Lines()->SaveToFile(list); });
+    vcl::SetChangedOnDiskQuestion(nullptr);
+    QCOMPARE(said, std::string("Operation aborted"));
+    QCOMPARE(asked, QStringList{path("list.txt")});
+    QCOMPARE(readFile(list), std::string("their list\r\n"));
 }
 
 void Memo::capacity_data()
