@@ -6,36 +6,19 @@
 #
 #     cmake -DSOURCE=... -DDIR=... -DGENERATOR=... -P flags.cmake
 cmake_minimum_required(VERSION 3.25)
-file(REMOVE_RECURSE ${DIR})
-file(WRITE ${DIR}/.cmake/api/v1/query/codemodel-v2 "")
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${DIR} -G ${GENERATOR} -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  RESULT_VARIABLE failed
-  OUTPUT_VARIABLE log
-  ERROR_VARIABLE log)
-if(failed)
-  file(REMOVE_RECURSE ${DIR})
-  message(FATAL_ERROR "configuring failed:\n${log}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/codemodel.cmake)
+quorvel_configure(${SOURCE} ${DIR} ${GENERATOR} -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 
 set(wanted -Wall -Wextra)
 if(CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
   list(APPEND wanted -fstack-protector-strong)
 endif()
 
-file(GLOB index ${DIR}/.cmake/api/v1/reply/index-*.json)
-file(READ ${index} json)
-string(JSON model GET ${json} reply codemodel-v2 jsonFile)
-file(READ ${DIR}/.cmake/api/v1/reply/${model} json)
-string(JSON targets GET ${json} configurations 0 targets)
-string(JSON count LENGTH ${targets})
-math(EXPR last "${count} - 1")
+quorvel_targets(${DIR} names files)
 set(checked)
 set(faults)
-foreach(i RANGE ${last})
-  string(JSON name GET ${targets} ${i} name)
-  string(JSON file GET ${targets} ${i} jsonFile)
-  file(READ ${DIR}/.cmake/api/v1/reply/${file} target)
+foreach(name file IN ZIP_LISTS names files)
+  file(READ ${file} target)
   string(JSON groups ERROR_VARIABLE none GET ${target} compileGroups)
   if(none)
     continue()
