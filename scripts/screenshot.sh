@@ -32,11 +32,13 @@ for _ in $(seq 100); do
 done
 export DISPLAY=":$(head -n1 "$work/display")"
 
-# A plain session: no theme, scaling or session bus of the caller's desktop.
+# A plain session: no theme, scaling, session bus or saved state of the
+# caller's desktop.
 mkdir -m 700 "$work/runtime"
 env -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS \
     -u QT_FONT_DPI -u XDG_CURRENT_DESKTOP -u SESSION_MANAGER -u XAUTHORITY \
-    HOME="$work" XDG_CONFIG_HOME="$work/.config" XDG_RUNTIME_DIR="$work/runtime" \
+    HOME="$work" XDG_CONFIG_HOME="$work/.config" XDG_DATA_HOME="$work/.local/share" XDG_CACHE_HOME="$work/.cache" \
+    XDG_STATE_HOME="$work/.local/state" XDG_RUNTIME_DIR="$work/runtime" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 \
     "$exe" >/dev/null 2>&1 &
 program=$!

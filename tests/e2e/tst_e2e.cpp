@@ -608,6 +608,34 @@ private slots:
         STEP(expectExit(QStringLiteral("after a close request with no edits")));
     }
 
+    // The caller's own state folder (a desktop may set XDG_STATE_HOME) is
+    // not the session's: a copy left there by a save cut short is neither
+    // told of in the test's window nor marked as told, nor removed.
+    void callersStateFolderIsLeftAlone()
+    {
+        QTemporaryDir callers;
+        QVERIFY(callers.isValid());
+        const QString record = callers.filePath(QStringLiteral("quorvel/recovery/left"));
+        QVERIFY(QDir().mkpath(record));
+        const QString list = callers.filePath(QStringLiteral("list.txt"));
+        for (const auto &[name, content] : {std::pair{QStringLiteral("list.txt"), QByteArray("old\r\n")},
+                 std::pair{QStringLiteral("list.txt.origin"), QFile::encodeName(list) + '\n'}}) {
+            QFile f(record + u'/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        }
+        const QByteArray before = qgetenv("XDG_STATE_HOME");
+        const bool wasSet = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(callers.path()));
+        const auto restore = qScopeGuard([&] { wasSet ? qputenv("XDG_STATE_HOME", before) : qunsetenv("XDG_STATE_HOME"); });
+
+        STEP(launch());
+        GridRead read;
+        STEP(expectStartedGrid(read));
+        CHECK(desk->requestClose(main), QStringLiteral("cannot ask the window to close"));
+        STEP(expectExit(QStringLiteral("after a close request, with a copy left in the caller's state folder")));
+        QCOMPARE(QDir(record).entryList(QDir::Files, QDir::Name), (QStringList{"list.txt", "list.txt.origin"}));
+    }
+
     void closeAfterEditAsksFirst_data()
     {
         QTest::addColumn<QString>("answer");

@@ -57,6 +57,15 @@ contents)
         grep -qx "$section" <<<"$page" || fail "the man page has no $section section"
     done
     grep -A1 -x NAME <<<"$page" | grep -q '^ *quorvel - ' || fail "the man page is not named after the command"
+    # Every setting from outside it heeds, and the one folder it writes of
+    # its own accord.
+    environment=$(sed -n '/^ENVIRONMENT$/,/^[A-Z]/p' <<<"$page")
+    for v in DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM QT_SCALE_FACTOR QT_QPA_PLATFORMTHEME LC_ALL LC_CTYPE LANG \
+             XDG_STATE_HOME; do
+        grep -qw -- "$v" <<<"$environment" || fail "the man page's ENVIRONMENT does not list $v"
+    done
+    sed -n '/^FILES$/,/^[A-Z]/p' <<<"$page" | grep -q 'quorvel/recovery/' ||
+        fail "the man page's FILES does not name the folder of the copies kept during a save"
     for f in $(grep -o '/usr/[^ ]*[^ .,;:)]' <<<"$page" | sort -u); do
         grep -qx "\.$f" <<<"$listed" || fail "the man page names $f, which the package does not hold"
     done
@@ -94,6 +103,10 @@ metainfo)
     grep -q '<screenshot type="default">' "$info" || fail "no screenshot"
     grep -q '<launchable type="desktop-id">quorvel.desktop</launchable>' "$info" ||
         fail "the listing does not launch the package's desktop entry"
+    for b in $(grep -o '<binary>[^<]*</binary>' "$info" | sed 's/<[^>]*>//g'); do
+        [[ -x $dir/root/usr/bin/$b ]] || fail "the listing provides the command $b, which the package does not hold"
+    done
+    grep -q '<binary>' "$info" || fail "the listing provides no command"
     grep -q '<project_license>GPL-3.0-or-later</project_license>' "$info" || fail "another licence"
     ;;
 clean)

@@ -5,40 +5,17 @@
 #
 #     cmake -DSOURCE=... -DDIR=... -DGENERATOR=... -P program-only.cmake
 cmake_minimum_required(VERSION 3.25)
-file(REMOVE_RECURSE ${DIR})
-file(WRITE ${DIR}/.cmake/api/v1/query/codemodel-v2 "")
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${DIR} -G ${GENERATOR}
-    -DBUILD_TESTING=OFF
-    # Asking for Qt Test at all is then an error.
-    -DCMAKE_DISABLE_FIND_PACKAGE_Qt6Test=ON
-  RESULT_VARIABLE failed
-  OUTPUT_VARIABLE log
-  ERROR_VARIABLE log)
-if(failed)
-  file(REMOVE_RECURSE ${DIR})
-  message(FATAL_ERROR "configuring with BUILD_TESTING=OFF failed:\n${log}")
-endif()
-
-file(GLOB index ${DIR}/.cmake/api/v1/reply/index-*.json)
-file(READ ${index} json)
-string(JSON model GET ${json} reply codemodel-v2 jsonFile)
-file(READ ${DIR}/.cmake/api/v1/reply/${model} json)
-string(JSON targets GET ${json} configurations 0 targets)
-string(JSON count LENGTH ${targets})
-math(EXPR last "${count} - 1")
-set(names)
-foreach(i RANGE ${last})
-  string(JSON name GET ${targets} ${i} name)
-  list(APPEND names ${name})
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/codemodel.cmake)
+# Asking for Qt Test at all is then an error.
+quorvel_configure(${SOURCE} ${DIR} ${GENERATOR} -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6Test=ON)
+quorvel_targets(${DIR} names files)
 file(REMOVE_RECURSE ${DIR})
 
 if(NOT Quorvel IN_LIST names)
   message(FATAL_ERROR "no program target among: ${names}")
 endif()
 set(extra ${names})
-list(FILTER extra INCLUDE REGEX "^tst_|_bench|_modal$")
+list(FILTER extra INCLUDE REGEX "^tst_|_bench|_modal$|_saver$|_trace$")
 if(extra)
   message(FATAL_ERROR "built without tests, yet defined: ${extra}")
 endif()

@@ -49,7 +49,8 @@ read -r -t 30 number <"$work/display" || fail "Xvfb gave no display" xvfb.log
 mkdir -m 700 "$work/home" "$work/runtime"
 export HOME=$work/home
 export XDG_RUNTIME_DIR=$work/runtime
-export XDG_CACHE_HOME=$work/home/.cache XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export XDG_CACHE_HOME=$work/home/.cache XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
+    XDG_STATE_HOME=$work/home/.local/state
 export DISPLAY=:$number
 unset XAUTHORITY WAYLAND_DISPLAY SESSION_MANAGER
 
