@@ -527,7 +527,7 @@ void press(QWidget *w, const QString &keys)
     static const std::map<QString, Qt::Key> names = {
         {"Left", Qt::Key_Left},     {"Right", Qt::Key_Right},         {"Down", Qt::Key_Down},
         {"Home", Qt::Key_Home},     {"End", Qt::Key_End},             {"Delete", Qt::Key_Delete},
-        {"Backspace", Qt::Key_Backspace}, {"Z", Qt::Key_Z},
+        {"Backspace", Qt::Key_Backspace}, {"Z", Qt::Key_Z},       {"Insert", Qt::Key_Insert},
     };
     for (const QString &k : keys.split(' ', Qt::SkipEmptyParts)) {
         const QString name = k.section('+', -1);
@@ -574,6 +574,9 @@ void Memo::keysTreatABreakAsNothing_data()
         row(p + "shift-right-then-delete", cut, false, "S+Right Delete");
         row(p + "typed-at-end", cut, false, "Z");
         row(p + "typed-at-start", cut, true, "Z");
+        // Insert turns typing over: a typed character takes the next one's place.
+        row(p + "overtyped-at-end", cut, false, "Insert Z Z");
+        row(p + "overtyped-at-start", cut, true, "Insert Z");
         // The break alone selected: the list has no selection there.
         row(p + "break-selected", cut, false, "S+Down S+Home", "");
         row(p + "break-selected-delete", cut, false, "S+Down S+Home Delete", "Delete");
