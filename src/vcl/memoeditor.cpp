@@ -168,6 +168,10 @@ bool TMemo::Editor::command(int message)
         {SCI_DELWORDRIGHT, SCI_WORDRIGHTEXTEND, false, true, true},
         {SCI_DELWORDRIGHTEND, SCI_WORDRIGHTENDEXTEND, false, true, true},
     };
+    // Breaks alone selected: copying or cutting nothing leaves the clipboard
+    // and the box alone.
+    if (message == SCI_COPY || message == SCI_CUT)
+        return memo->SelLength() == 0;
     const auto *c = std::find_if(std::begin(commands), std::end(commands),
                                  [&](const auto &k) { return k.message == message; });
     if (c == std::end(commands))
