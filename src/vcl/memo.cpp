@@ -217,12 +217,18 @@ size_t TMemo::GetTextLen() const { return size_t(length()) - breaks.size(); }
 
 void TMemo::SelectAll() { send(Sci::SCI_SELECTALL); }
 
-void TMemo::CopyToClipboard() const { editor->copy(); }
+// Breaks alone selected are no selection: nothing is copied or cut.
+void TMemo::CopyToClipboard() const
+{
+    if (SelLength() > 0)
+        editor->copy();
+}
 
 void TMemo::CutToClipboard()
 {
     Editing editing(this);
-    editor->cut();
+    if (SelLength() > 0)
+        editor->cut();
 }
 
 void TMemo::PasteFromClipboard()

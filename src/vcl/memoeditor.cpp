@@ -104,10 +104,15 @@ void TMemo::Editor::keyPressEvent(QKeyEvent *e)
         e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     QsciCommand *bound = memo->breaks.empty() ? nullptr : standardCommands()->boundTo(e->key() | int(modifiers));
     const QString text = e->text();
+    const bool typing = !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !text.isEmpty()
+                        && text.front() >= QChar(' ') && text.front() != QChar(0x7F);
     if (bound && command(bound->command())) {
         e->accept();
-    } else if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-               && std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })) {
+        return;
+    }
+    if (typing)
+        overtypeAtBreak();
+    if (typing && std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })) {
         // QScintilla drops a key whose text is one character beyond the
         // Basic Multilingual Plane (an emoji): it goes in as an input
         // method's text does.
@@ -118,6 +123,21 @@ void TMemo::Editor::keyPressEvent(QKeyEvent *e)
     } else {
         QsciScintilla::keyPressEvent(e);
     }
+}
+
+void TMemo::Editor::inputMethodEvent(QInputMethodEvent *e)
+{
+    if (!e->commitString().isEmpty())
+        overtypeAtBreak();
+    QsciScintilla::inputMethodEvent(e);
+}
+
+void TMemo::Editor::overtypeAtBreak()
+{
+    // The editor never types over a line end, and a break is one to it.
+    const long caret = memo->send(SCI_GETCURRENTPOS);
+    if (SendScintilla(SCI_GETOVERTYPE) && caret == memo->send(SCI_GETANCHOR) && memo->breaks.isBreak(caret))
+        memo->setSelection(caret + 1, caret + 1);
 }
 
 bool TMemo::Editor::command(int message)
@@ -148,6 +168,10 @@ bool TMemo::Editor::command(int message)
         {SCI_DELWORDRIGHT, SCI_WORDRIGHTEXTEND, false, true, true},
         {SCI_DELWORDRIGHTEND, SCI_WORDRIGHTENDEXTEND, false, true, true},
     };
+    // Breaks alone selected: copying or cutting nothing leaves the clipboard
+    // and the box alone.
+    if (message == SCI_COPY || message == SCI_CUT)
+        return memo->SelLength() == 0;
     const auto *c = std::find_if(std::begin(commands), std::end(commands),
                                  [&](const auto &k) { return k.message == message; });
     if (c == std::end(commands))

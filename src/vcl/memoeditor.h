@@ -49,12 +49,15 @@ protected:
             memo->setFocus(e->reason());
     }
     void keyPressEvent(QKeyEvent *e) override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
 
 private:
     // Runs a command as if no break were there; false for one that needs not.
     bool command(int message);
+    // Typing over the end of a piece replaces the character after its break.
+    void overtypeAtBreak();
     bool midWordBreak(long pos) const { return memo->midWordBreak(pos); }
 
     TMemo *memo;

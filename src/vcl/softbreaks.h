@@ -8,6 +8,11 @@
 // named "list". A break is one byte and one character, so the same counts
 // convert offsets of either kind; the box says how many of its own units lie
 // before a position (unitOf) or which of its lines holds it (lineAt).
+//
+// A sorted vector rather than the editor's indicators: those move with each
+// edit too, but undo and redo do not bring them back with the bytes, and
+// the count of breaks before a position, asked at every conversion, would
+// be a walk over their runs.
 #pragma once
 
 #include <cstddef>

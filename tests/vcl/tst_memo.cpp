@@ -590,7 +590,8 @@ void press(QWidget *w, const QString &keys)
     static const std::map<QString, Qt::Key> names = {
         {"Left", Qt::Key_Left},     {"Right", Qt::Key_Right},         {"Down", Qt::Key_Down},
         {"Home", Qt::Key_Home},     {"End", Qt::Key_End},             {"Delete", Qt::Key_Delete},
-        {"Backspace", Qt::Key_Backspace}, {"Z", Qt::Key_Z},
+        {"Backspace", Qt::Key_Backspace}, {"Z", Qt::Key_Z},       {"Insert", Qt::Key_Insert},
+        {"C", Qt::Key_C},           {"X", Qt::Key_X},
     };
     for (const QString &k : keys.split(' ', Qt::SkipEmptyParts)) {
         const QString name = k.section('+', -1);
@@ -637,12 +638,19 @@ void Memo::keysTreatABreakAsNothing_data()
         row(p + "shift-right-then-delete", cut, false, "S+Right Delete");
         row(p + "typed-at-end", cut, false, "Z");
         row(p + "typed-at-start", cut, true, "Z");
+        // Insert turns typing over: a typed character takes the next one's place.
+        row(p + "overtyped-at-end", cut, false, "Insert Z Z");
+        row(p + "overtyped-at-start", cut, true, "Insert Z");
         // The break alone selected: the list has no selection there.
         row(p + "break-selected", cut, false, "S+Down S+Home", "");
         row(p + "break-selected-delete", cut, false, "S+Down S+Home Delete", "Delete");
         row(p + "break-selected-backspace", cut, false, "S+Down S+Home Backspace", "Backspace");
         row(p + "break-selected-shift-right", cut, false, "S+Down S+Home S+Right", "S+Right");
         row(p + "break-selected-typed", cut, false, "S+Down S+Home Z", "Z");
+        row(p + "break-selected-copied", cut, false, "S+Down S+Home C+C", "C+C");
+        row(p + "break-selected-cut", cut, false, "S+Down S+Home C+X", "C+X");
+        row(p + "copied-across", cut, true, "S+Left S+Left C+C");
+        row(p + "cut-across", cut, false, "S+Right S+Right C+X");
     }
 }
 
@@ -697,8 +705,14 @@ void Memo::keysTreatABreakAsNothing()
     plain->SetSelStart(half);
     changes = plainChanges = 0;
 
+    // Whatever a key leaves on the clipboard, each box is given the same to start from.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("before"));
     press(memo, keys);
+    const QString copied = clipboard->text();
+    clipboard->setText(QStringLiteral("before"));
     press(plain, plainKeys);
+    QCOMPARE(copied, clipboard->text());
 
     QCOMPARE(memo->SelText(), plain->SelText());
     QCOMPARE(memo->SelStart(), from + plain->SelStart());
@@ -744,6 +758,16 @@ void Memo::copyPasteAndUndoOnALongLineKeepItsBytes()
     QTest::keyClick(memo, Qt::Key_End);
     const size_t end = memo->SelStart();
     QVERIFY(end > 0 && end < line.size());
+
+    // The break alone selected is no selection: nothing to copy or cut.
+    QTest::keyClick(memo, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(memo, Qt::Key_Home, Qt::ShiftModifier);
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    changes = 0;
+    memo->CopyToClipboard();
+    memo->CutToClipboard();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    QCOMPARE(changes, 0);
 
     // A selection across the shown break copies the text's bytes only.
     memo->SetSelStart(end - 3);
