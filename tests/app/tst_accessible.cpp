@@ -451,7 +451,7 @@ private slots:
         QCOMPARE(focused(), QByteArray("FillWordsMemo"));
         QTest::keyClick(form->FillWordsMemo, Qt::Key_A, Qt::ControlModifier);
         type("Sky high");
-        QCOMPARE(form->FillWordsMemo->Lines()->Text(), std::string("Sky high"));
+        QCOMPARE(listText(), std::string("Sky high"));
         QVERIFY(form->Modified());
 
         tab();

@@ -23,16 +23,13 @@ using namespace vcl;
 class FileNotices : public window::Fixture {
     Q_OBJECT
 
-    QTemporaryDir dir, state;
-
-    QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
-    std::string listText() const { return form->FillWordsMemo->Lines()->Text(); }
+    QTemporaryDir state;
 
     void loadAndEdit(const QString &file)
     {
-        modal::Answer reply{modal::typePath(file)};
-        QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
-        QVERIFY2(reply.ok(), reply.why());
+        loadList(file);
+        if (QTest::currentTestFailed())
+            return;
         form->FillWordsMemo->setFocus();
         QTest::keyClick(form->FillWordsMemo, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(form->FillWordsMemo, 'x');

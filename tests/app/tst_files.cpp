@@ -1,7 +1,6 @@
 // The phrase list's files and the question before unsaved edits are lost,
 // driven through the window's buttons and the real boxes and dialogs.
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -27,11 +26,6 @@ const modal::Step &question = window::saveFirstQuestion;
 
 class Files : public window::Fixture {
     Q_OBJECT
-
-    QTemporaryDir dir;
-
-    QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
-    std::string listText() const { return form->FillWordsMemo->Lines()->Text(); }
 
     void edit()
     {

@@ -3,7 +3,6 @@
 // and dialogs as the buttons and the close box.
 #include <QAccessible>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "U_Quorvel.h"
@@ -31,8 +30,6 @@ modal::Step dialogTitled(const QString &title)
 
 class Keys : public window::Fixture {
     Q_OBJECT
-
-    QTemporaryDir dir;
 
     // Puts the keyboard focus on a control by name; "Editor" is the grid's
     // cell editor with some text typed into it.
@@ -71,7 +68,7 @@ private slots:
     {
         QFETCH(QByteArray, place);
         QFETCH(QByteArray, key);
-        const QString file = dir.filePath(QStringLiteral("list.txt"));
+        const QString file = path("list.txt");
         writeFile(file, "Loaded one\r\nLoaded two\r\n");
         // Unsaved edits: the load and the close ask first.
         form->FillWordsMemo->Lines()->SetText("Edited\r\n");
@@ -86,9 +83,9 @@ private slots:
                                 modal::typePath(file)};
             QTest::keyClick(QApplication::focusWidget(), k, Qt::ControlModifier);
             QVERIFY2(reply.ok(), reply.why());
-            QCOMPARE(form->FillWordsMemo->Lines()->Text(), std::string("Loaded one\r\nLoaded two\r\n"));
+            QCOMPARE(listText(), std::string("Loaded one\r\nLoaded two\r\n"));
         } else if (key == "S") {
-            const QString target = dir.filePath(QStringLiteral("saved.txt"));
+            const QString target = path("saved.txt");
             modal::Answer reply{dialogTitled("Save Phrase list"), modal::typePath(target)};
             QTest::keyClick(QApplication::focusWidget(), k, Qt::ControlModifier);
             QVERIFY2(reply.ok(), reply.why());
@@ -120,14 +117,14 @@ private slots:
     {
         form->FillWordsMemo->setFocus();
         QTest::keyClick(form->FillWordsMemo, 'x');
-        const std::string edited = form->FillWordsMemo->Lines()->Text();
+        const std::string edited = listText();
         {
             modal::Answer reply{question, modal::pressButton("Cancel")};
             QTest::keyClick(form->FillWordsMemo, Qt::Key_Q, Qt::ControlModifier);
             QVERIFY2(reply.ok(), reply.why());
         }
         QVERIFY(form->isVisible());
-        QCOMPARE(form->FillWordsMemo->Lines()->Text(), edited);
+        QCOMPARE(listText(), edited);
         QVERIFY(form->Modified());
     }
 

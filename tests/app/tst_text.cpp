@@ -4,7 +4,6 @@
 // published tables.
 #include <QAccessible>
 #include <QInputMethodEvent>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -63,10 +62,7 @@ QString everyByteIn1252()
 class Text : public window::Fixture {
     Q_OBJECT
 
-    QTemporaryDir dir;
     std::unique_ptr<LocaleVariables> locale;
-
-    QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
 
     // The phrase list as a screen reader reads it.
     QString shownList() const
@@ -256,12 +252,12 @@ private slots:
         locale->set("en_US.UTF-8");
         const QString source = path("euros.txt");
         writeFile(source, "\x80\x80\x80\x80");   // 4 bytes, 12 in UTF-8
-        const std::string before = form->FillWordsMemo->Lines()->Text();
+        const std::string before = listText();
         form->FillWordsMemo->SetCapacity(10);
         const std::string name = source.toStdString();
         QCOMPARE(raised<EOutOfResources>([&] { form->FillWordsMemo->Lines()->LoadFromFile(name); }),
                  std::string("Text exceeds memo capacity"));
-        QVERIFY(form->FillWordsMemo->Lines()->Text() == before);
+        QVERIFY(listText() == before);
         form->FillWordsMemo->SetCapacity(12);
         form->FillWordsMemo->Lines()->LoadFromFile(name);
         QCOMPARE(shownList(), QStringLiteral("\u20AC\u20AC\u20AC\u20AC"));

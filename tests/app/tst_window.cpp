@@ -83,7 +83,7 @@ private slots:
 
     void initialPhraseList()
     {
-        QCOMPARE(form->FillWordsMemo->Lines()->Text(), defaultListText());
+        QCOMPARE(listText(), defaultListText());
         QCOMPARE(form->FillWordsMemo->Lines()->Count(), 13);
     }
 
@@ -262,7 +262,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
         QCOMPARE(grid()->ColWidth(0), wide);
         QCOMPARE(form->MaxColWidths(), need);
-        QCOMPARE(form->FillWordsMemo->Lines()->Text(), std::string("a\r\n"));
+        QCOMPARE(listText(), std::string("a\r\n"));
     }
 };
 

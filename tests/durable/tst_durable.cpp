@@ -42,11 +42,6 @@ std::string list(const std::string &which, size_t size)
     return text;
 }
 
-QStringList entries(const std::string &folder)
-{
-    return QDir(QString::fromStdString(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-}
-
 bool hasUnnamedFiles(const std::string &folder)
 {
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);

@@ -3,8 +3,10 @@
 // them; a QString path is encoded as Qt encodes file names.
 #pragma once
 
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QtTest>
 
 #include <string>
@@ -50,3 +52,11 @@ inline void writeFile(const QString &path, std::string_view content, mode_t mode
 {
     writeFile(QFile::encodeName(path).toStdString(), content, mode);
 }
+
+// The names in a folder, hidden ones too: what a save left beside the list.
+inline QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+inline QStringList entries(const std::string &folder) { return entries(QFile::decodeName(QByteArray::fromStdString(folder))); }
+inline QStringList entries(const char *folder) { return entries(std::string(folder)); }

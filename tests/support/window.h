@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -76,8 +77,9 @@ inline const modal::Step saveFirstQuestion = modal::inspect([](QWidget *w) -> QS
 });
 
 // The window tests' base: a fresh window per test, made as the program makes
-// it. The test class derives from it and calls showWindow() from init() (or
-// where it wants the window) and closeWindow() from cleanup():
+// it, and a folder of the test's own for the lists it loads and saves. The
+// test class derives from it and calls showWindow() from init() (or where it
+// wants the window) and closeWindow() from cleanup():
 //
 //     class Window : public window::Fixture {
 //         Q_OBJECT
@@ -87,6 +89,11 @@ inline const modal::Step saveFirstQuestion = modal::inspect([](QWidget *w) -> QS
 class Fixture : public QObject {
 protected:
     std::unique_ptr<TForm1> form;
+    // Made with the test object; the tests that use it check it is valid.
+    QTemporaryDir dir;
+
+    // A file of that name in the test's folder.
+    QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
 
     // Creates, shows and activates the window; false when it never became
     // active. An X server without a window manager activates only on request.
@@ -121,6 +128,8 @@ protected:
         QVERIFY(!form->Modified());
     }
 
+    // The phrase list as its box holds it.
+    std::string listText() const { return form->FillWordsMemo->Lines()->Text(); }
     vcl::TStringGrid *grid() const { return form->Grid1; }
     void fillGrid(const std::vector<std::string> &cells) { window::fillGrid(*form, cells); }
     void applyWord(const std::string &word) { window::applyWord(*form, word); }

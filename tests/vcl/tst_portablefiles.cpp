@@ -9,26 +9,12 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include "support/files.h"
 #include "support/raised.h"
 #include "vcl/exception.h"
 #include "vcl/textfile.h"
 
 namespace {
-
-std::string readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return f.readAll().toStdString();
-}
-
-void writeAll(const QString &path, const std::string &text)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(text.data(), qint64(text.size())), qint64(text.size()));
-}
 
 ino_t inodeOf(const QString &path)
 {
@@ -44,15 +30,11 @@ class PortableFiles : public QObject {
     QTemporaryDir dir;
     QString at(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
     std::string name(const char *n) const { return QFile::encodeName(at(n)).toStdString(); }
-    QStringList entries() const
-    {
-        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    }
 
 private slots:
     void init()
     {
-        for (const QString &e : entries())
+        for (const QString &e : entries(dir.path()))
             QFile::remove(dir.filePath(e));
         vcl::SetChangedOnDiskQuestion(nullptr);
     }
@@ -63,14 +45,14 @@ private slots:
     {
         QVERIFY(dir.isValid());
         vcl::writeTextFile(name("list.txt"), std::string_view("a\nb\rc\r\n"));
-        QCOMPARE(readAll(at("list.txt")), std::string("a\nb\rc\r\n"));
+        QCOMPARE(readFile(at("list.txt")), std::string("a\nb\rc\r\n"));
         QCOMPARE(std::string(vcl::readTextFile(name("list.txt"), 1 << 20).view()), std::string("a\r\nb\r\nc\r\n"));
         const ino_t before = inodeOf(at("list.txt"));
         const std::string_view parts[] = {"first ", "second\r\n"};
         vcl::writeTextFile(name("list.txt"), vcl::TextParts(parts));
-        QCOMPARE(readAll(at("list.txt")), std::string("first second\r\n"));
+        QCOMPARE(readFile(at("list.txt")), std::string("first second\r\n"));
         QVERIFY(inodeOf(at("list.txt")) != before);
-        QCOMPARE(entries(), QStringList{"list.txt"});
+        QCOMPARE(entries(dir.path()), QStringList{"list.txt"});
     }
 
     void refusals_data()
@@ -96,12 +78,12 @@ private slots:
     // QSaveFile's new file would drop them: written in place instead.
     void extendedAttributesStay()
     {
-        writeAll(at("noted.txt"), "old list, longer than the new one\r\n");
+        writeFile(at("noted.txt"), "old list, longer than the new one\r\n");
         if (::setxattr(QFile::encodeName(at("noted.txt")).constData(), "user.origin", "kept", 4, 0) != 0)
             QSKIP("the temporary folder's file system has no user attributes");
         const ino_t before = inodeOf(at("noted.txt"));
         vcl::writeTextFile(name("noted.txt"), std::string_view("new list\r\n"));
-        QCOMPARE(readAll(at("noted.txt")), std::string("new list\r\n"));
+        QCOMPARE(readFile(at("noted.txt")), std::string("new list\r\n"));
         QCOMPARE(inodeOf(at("noted.txt")), before);
         char value[16] = {};
         QCOMPARE(::getxattr(QFile::encodeName(at("noted.txt")).constData(), "user.origin", value, sizeof value),
@@ -112,15 +94,15 @@ private slots:
     // The list's file changed by another program since the load: asked.
     void changedOnDiskAsks()
     {
-        writeAll(at("list.txt"), "loaded\r\n");
+        writeFile(at("list.txt"), "loaded\r\n");
         (void)vcl::readTextFile(name("list.txt"), 1 << 20);
-        writeAll(at("list.txt"), "changed elsewhere, longer\r\n");
+        writeFile(at("list.txt"), "changed elsewhere, longer\r\n");
         int asked = 0;
         vcl::SetChangedOnDiskQuestion([&](const std::string &) { return ++asked, false; });
         QCOMPARE(raised<vcl::EAbort>([&] { vcl::writeTextFile(name("list.txt"), std::string_view("ours\r\n")); }),
                  std::string("Operation aborted"));
         QCOMPARE(asked, 1);
-        QCOMPARE(readAll(at("list.txt")), std::string("changed elsewhere, longer\r\n"));
+        QCOMPARE(readFile(at("list.txt")), std::string("changed elsewhere, longer\r\n"));
     }
 };
 

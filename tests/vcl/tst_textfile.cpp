@@ -724,8 +724,7 @@ void TextFile::failedReplaceLeavesTheOldFileWhole()
     }
     QCOMPARE(message, std::string("Stream write error. File too large"));
     QCOMPARE(readFile(at("list.txt")), oldText);
-    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{"list.txt"});
+    QCOMPARE(entries(folder), QStringList{"list.txt"});
 
     // Once the disk takes it, the same save goes through.
     vcl::writeTextFile(at("list.txt"), text);
@@ -742,8 +741,7 @@ void TextFile::saveReplacesALargeListAndLetsGoOfTheOld()
 
     vcl::writeTextFile(at("list.txt"), text);
     QVERIFY(readFile(at("list.txt")) == text);
-    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{"list.txt"});
+    QCOMPARE(entries(folder), QStringList{"list.txt"});
     // The replaced file is let go of, not kept open for the life of the program.
     QThreadPool::globalInstance()->waitForDone();
     QCOMPARE(openFiles(), before);
@@ -784,8 +782,7 @@ void TextFile::saveOntoAMountedFileWritesItInPlace()
     // one holds the list, and nothing is left beside them.
     QCOMPARE(readFile(name), oldText);
     QVERIFY(readFile(at("mounted.txt")) == text);
-    QCOMPARE(QDir(dir->path() + "/folder").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{"list.txt"});
+    QCOMPARE(entries(at("folder")), QStringList{"list.txt"});
 }
 
 // A disk too small for the list: every way of saving fails before the old
