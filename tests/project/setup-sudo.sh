@@ -14,11 +14,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 mkdir -p "$work/repo/scripts" "$work/bin"
 cp "$1/scripts/setup.sh" "$work/repo/scripts/"
-stub() { printf '#!/usr/bin/env bash\n%s\n' "$2" >"$work/bin/$1"; chmod +x "$work/bin/$1"; }
+stub() { printf '#!/bin/bash\n%s\n' "$2" >"$work/bin/$1"; chmod +x "$work/bin/$1"; }
 stub id '[[ $1 == -u ]] && echo 1000 || exec /usr/bin/id "$@"'
 stub dpkg-query 'exit 1'
-# What sudo's env_reset leaves: a set PATH and sudo's own variables.
-stub sudo "exec env -i PATH='$work/bin:/usr/bin:/bin' SUDO_USER=tester \"\$@\""
+# What sudo's env_reset leaves: a set PATH and sudo's own variables. That
+# PATH holds the stand-ins alone, so that nothing run through sudo (tests run
+# as root) reaches a real apt, dpkg or anything else.
+stub sudo "exec /usr/bin/env -i PATH='$work/bin' SUDO_USER=tester \"\$@\""
+stub env 'exec /usr/bin/env "$@"'
 stub apt-get "echo \"\$1 by=\${SUDO_USER:-} DEBIAN_FRONTEND=\${DEBIAN_FRONTEND:-}\" >>'$work/apt.log'"
 stub cmake 'exit 0'
 
