@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/utf8.h"
 #include "vcl/codepage.h"
 #include "vcl/colors.h"
 #include "vcl/exception.h"
@@ -19,8 +20,6 @@ namespace vcl {
 using Sci = QsciScintillaBase;
 
 namespace {
-
-bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 class BusyCursor {
 public:
@@ -76,7 +75,7 @@ std::string TMemoLines::Get(int i, size_t maxChars) const
         if (n > 0)
             memo->editor->SendScintilla(Sci::SCI_GETTEXTRANGE, start, long(start + long(n)), text.data() + done);
         for (size_t k = done; k < text.size(); ++k) {
-            if (continuationByte(text[k]))
+            if (quorvel::isUtf8Continuation(text[k]))
                 continue;
             if (chars == maxChars) {
                 text.resize(k);
@@ -260,7 +259,7 @@ void TMemo::replaceRange(long from, long to, std::string_view text)
 long TMemo::positionOfBytes(size_t bytes) const
 {
     long pos = std::min(breaks.toBox(long(std::min(bytes, GetTextLen()))), length());
-    while (pos > 0 && continuationByte(char(send(Sci::SCI_GETCHARAT, static_cast<unsigned long>(pos)))))
+    while (pos > 0 && quorvel::isUtf8Continuation(char(send(Sci::SCI_GETCHARAT, static_cast<unsigned long>(pos)))))
         --pos;
     return pos;
 }
