@@ -49,8 +49,8 @@ std::vector<size_t> SoftBreaks::plan(std::string_view text)
     size_t start = 0;   // where a line, or the part of one not yet looked at, begins
     while (n - start > longLine) {
         // A line no longer than longLine has its LF within that and its CR;
-        // a lone CR only makes lines shorter.
-        if (const char *lf = lastLineFeed(p + start, longLine + 2)) {
+        // a lone CR only makes lines shorter. Nothing past the text is read.
+        if (const char *lf = lastLineFeed(p + start, std::min(longLine + 2, n - start))) {
             start = size_t(lf - p) + 1;
             continue;
         }
