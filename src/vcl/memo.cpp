@@ -62,7 +62,7 @@ std::string TMemoLines::Get(int i, size_t maxChars) const
     size_t chars = 0;
     for (;;) {
         const long start = memo->lineStart(line);
-        const long end = memo->send(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+        const long end = memo->lineEnd(line);
         // A character takes at most four bytes: no more are copied.
         size_t n = size_t(end - start);
         if (maxChars != std::string::npos)
@@ -157,6 +157,8 @@ long TMemo::send(unsigned int message, unsigned long wParam, long lParam) const
 long TMemo::lineAt(long pos) const { return send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)); }
 
 long TMemo::lineStart(long line) const { return send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)); }
+
+long TMemo::lineEnd(long line) const { return send(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)); }
 
 long TMemo::length() const { return send(Sci::SCI_GETLENGTH); }
 
@@ -325,7 +327,7 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
     const long caret = send(Sci::SCI_GETCURRENTPOS);
     const long line = lineAt(caret);
     const long start = lineStart(line);
-    const long end = send(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    const long end = lineEnd(line);
     const auto offset = [&](long pos) { return int(toQt(listText(start, pos)).size()); };
     switch (query) {
     case Qt::ImSurroundingText:
