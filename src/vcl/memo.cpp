@@ -206,7 +206,8 @@ void TMemo::SetSelStart(size_t start)
 void TMemo::SetSelLength(size_t length)
 {
     const size_t start = SelStart();
-    setSelection(positionOfBytes(start), std::max(positionOfBytes(start), positionOfBytes(start + length)));
+    const long anchor = positionOfBytes(start);
+    setSelection(anchor, std::max(anchor, positionOfBytes(start + length)));
 }
 
 std::string TMemo::SelText() const
