@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/utf8.h"
 #include "vcl/codepage.h"
 #include "vcl/colors.h"
 #include "vcl/exception.h"
@@ -19,8 +20,6 @@ namespace vcl {
 using Sci = QsciScintillaBase;
 
 namespace {
-
-bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 class BusyCursor {
 public:
@@ -63,7 +62,7 @@ std::string TMemoLines::Get(int i, size_t maxChars) const
     size_t chars = 0;
     for (;;) {
         const long start = memo->lineStart(line);
-        const long end = memo->send(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+        const long end = memo->lineEnd(line);
         // A character takes at most four bytes: no more are copied.
         size_t n = size_t(end - start);
         if (maxChars != std::string::npos)
@@ -76,7 +75,7 @@ std::string TMemoLines::Get(int i, size_t maxChars) const
         if (n > 0)
             memo->editor->SendScintilla(Sci::SCI_GETTEXTRANGE, start, long(start + long(n)), text.data() + done);
         for (size_t k = done; k < text.size(); ++k) {
-            if (continuationByte(text[k]))
+            if (quorvel::isUtf8Continuation(text[k]))
                 continue;
             if (chars == maxChars) {
                 text.resize(k);
@@ -159,6 +158,8 @@ long TMemo::lineAt(long pos) const { return send(Sci::SCI_LINEFROMPOSITION, stat
 
 long TMemo::lineStart(long line) const { return send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)); }
 
+long TMemo::lineEnd(long line) const { return send(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)); }
+
 long TMemo::length() const { return send(Sci::SCI_GETLENGTH); }
 
 void TMemo::SetWordWrap(bool on)
@@ -205,7 +206,8 @@ void TMemo::SetSelStart(size_t start)
 void TMemo::SetSelLength(size_t length)
 {
     const size_t start = SelStart();
-    setSelection(positionOfBytes(start), std::max(positionOfBytes(start), positionOfBytes(start + length)));
+    const long anchor = positionOfBytes(start);
+    setSelection(anchor, std::max(anchor, positionOfBytes(start + length)));
 }
 
 std::string TMemo::SelText() const
@@ -260,7 +262,7 @@ void TMemo::replaceRange(long from, long to, std::string_view text)
 long TMemo::positionOfBytes(size_t bytes) const
 {
     long pos = std::min(breaks.toBox(long(std::min(bytes, GetTextLen()))), length());
-    while (pos > 0 && continuationByte(char(send(Sci::SCI_GETCHARAT, static_cast<unsigned long>(pos)))))
+    while (pos > 0 && quorvel::isUtf8Continuation(char(send(Sci::SCI_GETCHARAT, static_cast<unsigned long>(pos)))))
         --pos;
     return pos;
 }
@@ -326,7 +328,7 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
     const long caret = send(Sci::SCI_GETCURRENTPOS);
     const long line = lineAt(caret);
     const long start = lineStart(line);
-    const long end = send(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    const long end = lineEnd(line);
     const auto offset = [&](long pos) { return int(toQt(listText(start, pos)).size()); };
     switch (query) {
     case Qt::ImSurroundingText:

@@ -122,6 +122,8 @@ private:
     long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
     long lineAt(long pos) const;
     long lineStart(long line) const;
+    // Where the line's text ends, before its line end or break.
+    long lineEnd(long line) const;
     long length() const;
     // The list's bytes between two editor positions.
     std::string listText(long from, long to) const;

@@ -33,7 +33,6 @@ void makeSureOfRoom(const char *data, size_t size, size_t pieces)
 
 bool TMemo::needsFixing(bool insert, long pos, long n) const
 {
-    const auto lineEnd = [this](long line) { return send(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)); };
     if (insert) {
         const long line = lineAt(pos);
         return lineEnd(line) - lineStart(line) + n > long(SoftBreaks::longLine) || breaks.isBreak(pos) ||
@@ -48,7 +47,6 @@ bool TMemo::needsFixing(bool insert, long pos, long n) const
 
 bool TMemo::fixLines()
 {
-    const auto lineEnd = [this](long line) { return send(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)); };
     const auto charAt = [this](long pos) { return send(Sci::SCI_GETCHARAT, static_cast<unsigned long>(pos)); };
     bool fixed = false;
     // A break with a line end or nothing on a side ends no piece of its own,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/utf8.h"
+
 namespace vcl {
 
 namespace {
@@ -17,8 +19,6 @@ const char *lastLineFeed(const char *p, size_t n)
 #endif
 }
 
-bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // Cuts the bytes [start, end) of p, which hold no line break, into pieces.
 void cutLine(const char *p, size_t start, size_t end, std::vector<size_t> &points)
 {
@@ -32,7 +32,7 @@ void cutLine(const char *p, size_t start, size_t end, std::vector<size_t> &point
                 break;
             }
         }
-        while (continuationByte(p[cut]) && cut > start + 1)
+        while (quorvel::isUtf8Continuation(p[cut]) && cut > start + 1)
             --cut;
         points.push_back(cut);
         start = cut;
@@ -49,8 +49,8 @@ std::vector<size_t> SoftBreaks::plan(std::string_view text)
     size_t start = 0;   // where a line, or the part of one not yet looked at, begins
     while (n - start > longLine) {
         // A line no longer than longLine has its LF within that and its CR;
-        // a lone CR only makes lines shorter.
-        if (const char *lf = lastLineFeed(p + start, longLine + 2)) {
+        // a lone CR only makes lines shorter. Nothing past the text is read.
+        if (const char *lf = lastLineFeed(p + start, std::min(longLine + 2, n - start))) {
             start = size_t(lf - p) + 1;
             continue;
         }

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vcl/softbreaks.h"
@@ -76,6 +77,13 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(Points, cuts);
         QCOMPARE(SoftBreaks::plan({text.constData(), size_t(text.size())}), cuts);
+    }
+    void planReadsOnlyTheTextGiven()
+    {
+        // A line one byte over the limit, and past the end of the text (in
+        // the same buffer, not in it) a LF where a CR LF of it would end.
+        const std::string buffer = std::string(16385, 'x') + "\n" + std::string(20000, 'y') + "\n";
+        QCOMPARE(SoftBreaks::plan(std::string_view(buffer.data(), 16385)), Points({4096, 8192, 12288, 16384}));
     }
 
     void positionsBothWays_data()
