@@ -196,7 +196,7 @@ std::vector<LeftCopy> interruptedSaves()
                 break;
             struct stat info {};
             if (::stat((record + "/" + copy).c_str(), &info) == 0)
-                left.push_back({file, record + "/" + copy, record});
+                left.push_back({file, record + "/" + copy});
             else
                 removeRecord(record);   // cut short before its file was touched
             break;
@@ -212,9 +212,7 @@ std::vector<LeftCopy> interruptedSaves()
 
 void markTold(const LeftCopy &left)
 {
-    const std::string name = fileio::copyName(left.file);
-    ::rename((left.record + "/" + name + fileio::originSuffix).c_str(),
-             (left.record + "/" + name + fileio::toldSuffix).c_str());
+    ::rename((left.copy + fileio::originSuffix).c_str(), (left.copy + fileio::toldSuffix).c_str());
 }
 
 #else

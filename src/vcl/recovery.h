@@ -17,9 +17,8 @@ std::string stateFolder();
 
 // A copy left by a save that never ended.
 struct LeftCopy {
-    std::string file;     // the file the save was writing, full path
-    std::string copy;     // what that file held before, full path
-    std::string record;   // the folder holding the copy
+    std::string file;   // the file the save was writing, full path
+    std::string copy;   // what that file held before, full path
 };
 
 // Copies left by saves that never ended and that the user has not yet been

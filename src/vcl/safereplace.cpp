@@ -51,7 +51,6 @@ struct SafeReplace::State {
     Descriptor folder;
     Descriptor old;
     struct stat oldInfo {};
-    bool hasOld = false;
     bool oldReadable = true;
     Descriptor out;
     bool unnamed = false;   // out has no name yet
@@ -62,6 +61,8 @@ struct SafeReplace::State {
     RecoveryCopy copy;
     bool copied = false;
     FileStamp stamp;
+
+    bool hasOld() const { return old >= 0; }
 
     // A new file in the folder: unnamed where the system makes one, so a
     // crash leaves nothing behind, else under a fresh name. 0 or the error.
@@ -265,7 +266,6 @@ void SafeReplace::open(uint64_t size)
     if (s.old < 0)
         refuse(why);
     s.oldInfo = info;
-    s.hasOld = true;
     // Every other name of the file must see the new list, too.
     if (info.st_nlink > 1) {
         s.beginInPlace();
@@ -304,7 +304,7 @@ void SafeReplace::commit()
     // Only once written: a write takes set-user and set-group bits and
     // capabilities from a file; and the mode last, since an access list
     // carries rights of its own.
-    if (s.hasOld && (!sameAttributes(s.old, s.out) || ::fchmod(s.out, s.oldInfo.st_mode & 07777) != 0)) {
+    if (s.hasOld() && (!sameAttributes(s.old, s.out) || ::fchmod(s.out, s.oldInfo.st_mode & 07777) != 0)) {
         s.lateInPlace();
         return;
     }
@@ -313,7 +313,7 @@ void SafeReplace::commit()
             s.fail(error);
     if (::renameat(s.folder, s.temp.c_str(), s.folder, s.place.name.c_str()) != 0) {
         // A file mounted onto the name.
-        if (s.hasOld && errno == EBUSY) {
+        if (s.hasOld() && errno == EBUSY) {
             s.lateInPlace();
             return;
         }
@@ -328,7 +328,7 @@ void SafeReplace::commit()
     // Flushed before the old file is let go of: freeing its blocks would
     // join the journal commit this waits for.
     const int error = flushFolder(s.folder);
-    if (s.hasOld)
+    if (s.hasOld())
         letGoOf(s.old);
     if (error)
         throw writeError(error);
