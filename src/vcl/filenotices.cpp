@@ -1,5 +1,6 @@
 #include "vcl/filenotices.h"
 
+#include "vcl/codepage.h"
 #include "vcl/dialogs.h"
 #include "vcl/paths.h"
 #include "vcl/recovery.h"
@@ -9,7 +10,7 @@ namespace vcl {
 namespace {
 
 // A name in the file system's bytes as message text (UTF-8).
-std::string shown(const std::string &fileName) { return fileNameToQt(fileName).toStdString(); }
+std::string shown(const std::string &fileName) { return fromQt(fileNameToQt(fileName)); }
 
 } // namespace
 
