@@ -49,6 +49,19 @@ char32_t codePoint(const char *p, size_t n)
     return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
 }
 
+// ASCII is the same bytes in UTF-8 and in every code page: where the eight
+// bytes at p + i all are, they are copied to out as they are and both move
+// on past them.
+bool copiedAsciiWord(const char *p, size_t n, size_t &i, char *&out)
+{
+    if (i + 8 > n || !quorvel::isAsciiWord(p + i))
+        return false;
+    std::memcpy(out, p + i, 8);
+    out += 8;
+    i += 8;
+    return true;
+}
+
 } // namespace
 
 int codePageOfLocale(std::string_view locale)
@@ -152,11 +165,7 @@ std::string CodePage::decode(std::string_view bytes) const
     std::string text(size + 3, '\0');
     char *out = text.data();
     for (size_t i = 0; i < n;) {
-        if (i + 8 <= n && quorvel::isAsciiWord(p + i)) {
-            std::memcpy(out, p + i, 8);
-            out += 8;
-            i += 8;
-        } else {
+        if (!copiedAsciiWord(p, n, i, out)) {
             const Utf8Char &c = toUtf8[static_cast<unsigned char>(p[i++])];
             std::memcpy(out, &c, sizeof c);
             out += c.length;
@@ -173,12 +182,8 @@ std::optional<std::string> CodePage::encode(std::string_view text) const
     std::string bytes(n, '\0');
     char *out = bytes.data();
     for (size_t i = 0; i < n;) {
-        if (i + 8 <= n && quorvel::isAsciiWord(p + i)) {
-            std::memcpy(out, p + i, 8);
-            out += 8;
-            i += 8;
+        if (copiedAsciiWord(p, n, i, out))
             continue;
-        }
         const auto lead = static_cast<unsigned char>(p[i]);
         const size_t len = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : 0;
         if (len == 0 || n - i < len)
