@@ -2,14 +2,6 @@
 
 namespace quorvel {
 
-size_t utf8Length(std::string_view s)
-{
-    size_t n = 0;
-    for (const char c : s)
-        n += !isUtf8Continuation(c);
-    return n;
-}
-
 bool isValidUtf8(std::string_view s)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(s.data());

@@ -1,5 +1,5 @@
-// UTF-8 as the layer's strings hold it: where characters begin, how many
-// there are, and whether bytes are UTF-8 at all. Characters are code points.
+// UTF-8 as the layer's strings hold it: where characters begin, and whether
+// bytes are UTF-8 at all. Characters are code points.
 #pragma once
 
 #include <cstddef>
@@ -21,26 +21,14 @@ inline bool isAsciiWord(const char *p)
     return (w & 0x8080808080808080ull) == 0;
 }
 
-// The first character boundary at or after byte i (s.size() at most), and
-// the last one at or before it: what a cut or a measure may end on.
+// The first character boundary at or after byte i (s.size() at most): what a
+// cut or a measure may end on.
 constexpr size_t utf8BoundaryAfter(std::string_view s, size_t i)
 {
     while (i < s.size() && isUtf8Continuation(s[i]))
         ++i;
     return i < s.size() ? i : s.size();
 }
-constexpr size_t utf8BoundaryBefore(std::string_view s, size_t i)
-{
-    if (i >= s.size())
-        return s.size();
-    while (i > 0 && isUtf8Continuation(s[i]))
-        --i;
-    return i;
-}
-
-// The number of characters of valid UTF-8 text.
-size_t utf8Length(std::string_view s);
-
 // Strict UTF-8 over all of s: no overlong form, no surrogate, nothing past
 // U+10FFFF, no sequence cut short.
 bool isValidUtf8(std::string_view s);

@@ -41,18 +41,13 @@ private slots:
         QCOMPARE(isValidUtf8(view(bytes)), valid);
     }
 
-    void boundariesAndLength()
+    void boundaries()
     {
         // "é日😀": bytes 0-1, 2-4, 5-8.
         const std::string_view s = "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80";
-        QCOMPARE(utf8Length(s), size_t(3));
-        QCOMPARE(utf8Length("Blue ice"), size_t(8));
         const size_t after[] = {0, 2, 2, 5, 5, 5, 9, 9, 9, 9, 9};
-        const size_t before[] = {0, 0, 2, 2, 2, 5, 5, 5, 5, 9, 9};
-        for (size_t i = 0; i <= 10; ++i) {
+        for (size_t i = 0; i <= 10; ++i)
             QCOMPARE(utf8BoundaryAfter(s, i), after[i]);
-            QCOMPARE(utf8BoundaryBefore(s, i), before[i]);
-        }
     }
 };
 
