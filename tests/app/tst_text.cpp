@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "U_Quorvel.h"
-#include "vcl/exception.h"
+#include "files/exception.h"
 #include "support/bytes.h"
 #include "support/files.h"
 #include "support/localeenv.h"

@@ -4,7 +4,7 @@
 #include "support/modal.h"
 #include "support/vclmain.h"
 #include "vcl/controls.h"
-#include "vcl/exception.h"
+#include "files/exception.h"
 #include "vcl/form.h"
 
 using namespace vcl;
