@@ -3,6 +3,7 @@
 //
 //     build/bench/quorvel_bench            the full run (a few minutes)
 //     build/bench/quorvel_bench --quick    small lists, one run of each
+//     build/bench/quorvel_bench --loads    the load rows alone (a minute)
 //
 // It prints a table, then one "name: value" line per figure. Runs offscreen.
 // Start-up and memory are measured in fresh child processes of this same
@@ -45,7 +46,9 @@
 #include <unistd.h>
 
 #include "U_Quorvel.h"
+#include "core/encoding.h"
 #include "core/textrules.h"
+#include "core/utf8.h"
 #include "phrases.h"
 #include "support/modal.h"
 #include "vcl/application.h"
@@ -337,6 +340,18 @@ int childMemory(int argc, char **argv, const std::string &path, int lines)
     return 0;
 }
 
+// The first load of a fresh process, as a user's one load is: milliseconds
+// from the confirmed dialog to the repainted grid.
+int childFirstLoad(int argc, char **argv, const std::string &path, int lines)
+{
+    TApplication application(argc, argv);
+    auto form = openForm();
+    const double ms = timedLoad(*form, path, lines);
+    std::printf("%lld\n", static_cast<long long>(ms * 1000));
+    std::fflush(stdout);
+    return 0;
+}
+
 std::vector<long long> runChild(const QStringList &args, long long *started = nullptr)
 {
     QProcess child;
@@ -421,6 +436,7 @@ void printReport()
 
 struct Options {
     bool quick = false;
+    bool loadsOnly = false;   // the load rows alone
     int runs(int full) const { return quick ? 1 : full; }
     int warmups() const { return quick ? 0 : 1; }
 };
@@ -599,7 +615,7 @@ void measureLoads(const Options &o, const std::vector<ListFile> &files)
         }
         const QSize memoSize = phraseListSize();
         // The naive route takes seconds at a million lines: no warm-up there.
-        for (int i = 0; i < (largest ? 0 : o.warmups()) + o.runs(3); ++i) {
+        for (int i = 0; i < (largest ? 0 : o.warmups()) + (o.loadsOnly ? 0 : o.runs(3)); ++i) {
             const double ms = plainTextEditLoad(f.path, memoSize);
             if (largest || i >= o.warmups())
                 plain.push_back(ms);
@@ -610,6 +626,8 @@ void measureLoads(const Options &o, const std::vector<ListFile> &files)
         add(name + "_vs_touched_read_ms", "load " + lines + " lines", median(load), "ms", median(readTouched),
             "one read, into memory already touched");
         loadMedians[n] = median(load);
+        if (plain.empty())
+            continue;
         add(name + "_vs_qplaintextedit_ms", "load " + lines + " lines", median(load), "ms", median(plain),
             "same bytes into a QPlainTextEdit");
         add(name + "_speedup_vs_qplaintextedit", "  faster than the QPlainTextEdit by", median(plain) / median(load),
@@ -617,11 +635,63 @@ void measureLoads(const Options &o, const std::vector<ListFile> &files)
     }
 }
 
+// The first load of a process, in fresh processes, beside the loads of the
+// same list in a process that has loaded before (measureLoads).
+void measureFirstLoad(const Options &o, const ListFile &f)
+{
+    std::vector<double> first;
+    for (int i = 0; i < o.runs(5); ++i) {
+        const std::vector<long long> v = runChild(
+            {QStringLiteral("--child-first-load"), QString::fromStdString(f.path), QString::number(f.list.lines)});
+        check(v.size() == 1, "the first-load child printed no time");
+        first.push_back(double(v[0]) / 1000);
+    }
+    const int n = f.list.lines;
+    add("load_" + std::to_string(n) + "_first_in_process_ms", "first load of a process, " + grouped(n) + " lines",
+        median(first), "ms", loadMedians[n], "the same load, not the process's first");
+}
+
+// The encoding check and the 8-bit decode against a copy of the same bytes.
+void measureEncodingPasses(const Options &o, const std::string &utf8Path, const std::string &eightBitPath)
+{
+    const std::string utf8 = readFile(utf8Path), eightBit = readFile(eightBitPath);
+    std::string copy(std::max(utf8.size(), eightBit.size()), '\0');
+    std::vector<double> check8, copyUtf8, decode, copy8;
+    bool valid = true;
+    for (int i = 0; i < o.warmups() + o.runs(9); ++i) {
+        Clock::time_point t0 = Clock::now();
+        valid = quorvel::isValidUtf8(utf8) && valid;
+        const double c = msSince(t0, Clock::now());
+        t0 = Clock::now();
+        std::memcpy(copy.data(), utf8.data(), utf8.size());
+        const double m = msSince(t0, Clock::now());
+        t0 = Clock::now();
+        const std::string text = quorvel::CodePage::windows(1252).decode(eightBit);
+        const double d = msSince(t0, Clock::now());
+        t0 = Clock::now();
+        std::memcpy(copy.data(), eightBit.data(), eightBit.size());
+        const double m8 = msSince(t0, Clock::now());
+        check(!text.empty(), "nothing decoded");
+        if (i >= o.warmups()) {
+            check8.push_back(c);
+            copyUtf8.push_back(m);
+            decode.push_back(d);
+            copy8.push_back(m8);
+        }
+    }
+    check(valid, "the UTF-8 list was not found valid");
+    add("utf8_check_cyrillic_ms", "UTF-8 check of the Cyrillic list", median(check8), "ms", median(copyUtf8),
+        "memcpy of the same bytes");
+    add("decode_windows1252_ms", "decode of the Windows-1252 list", median(decode), "ms", median(copy8),
+        "memcpy of the same bytes");
+}
+
 // Lists in other scripts: UTF-8 Cyrillic, and accented Windows-1252 read
 // for a Western user. Beside each, a bare QScintilla given the UTF-8 bytes
 // the box ends up holding, and the ASCII list of as many lines.
-void measureEncodedLoads(const Options &o, const QTemporaryDir &dir, int lines)
+std::vector<std::string> measureEncodedLoads(const Options &o, const QTemporaryDir &dir, int lines)
 {
+    std::vector<std::string> paths;
     const std::string count = grouped(lines);
     struct Kind {
         bench::Script script;
@@ -637,6 +707,7 @@ void measureEncodedLoads(const Options &o, const QTemporaryDir &dir, int lines)
         const bench::PhraseList list = bench::makePhraseList(lines, uint32_t(lines) + 1, k.script);
         const std::string path = dir.filePath(QString::fromStdString("phrases-" + k.name + ".txt")).toStdString();
         writeFile(path, list.bytes);
+        paths.push_back(path);
         std::printf("%s list of %s lines: %s bytes\n", k.what.c_str(), count.c_str(),
                     grouped((long long)list.bytes.size()).c_str());
         std::vector<double> load, bare;
@@ -661,6 +732,7 @@ void measureEncodedLoads(const Options &o, const QTemporaryDir &dir, int lines)
                 "load " + count + " ASCII lines");
     }
     wasSet ? qputenv("LC_ALL", was) : qunsetenv("LC_ALL");
+    return paths;
 }
 
 // One key (or chord) in the phrase-list box, until it has repainted.
@@ -875,7 +947,7 @@ void measureLongLines(const Options &o, const std::vector<LongFile> &files, cons
     }
     // The stall of the same steps on an ordinary large list.
     double baseStall = 0;
-    {
+    if (!o.loadsOnly) {
         std::vector<double> stalls;
         for (int i = 0; i < o.runs(3); ++i) {
             auto form = openForm();
@@ -890,7 +962,7 @@ void measureLongLines(const Options &o, const std::vector<LongFile> &files, cons
         for (int i = 0; i < o.warmups() + o.runs(5); ++i) {
             auto form = openForm();
             const double ms = timedLoad(*form, f.path, f.lines);
-            const double st = longestStallLookingThrough(form->FillWordsMemo);
+            const double st = o.loadsOnly ? 0 : longestStallLookingThrough(form->FillWordsMemo);
             form.reset();
             const double b = bareScintillaAppend(f.path, phraseListSize());
             if (i >= o.warmups()) {
@@ -903,8 +975,9 @@ void measureLongLines(const Options &o, const std::vector<LongFile> &files, cons
             "load " + grouped(f.baselineLines) + " ordinary lines");
         add("load_" + f.name + "_vs_bare_scintilla_ms", "load " + f.what, median(load), "ms", median(bare),
             "its bytes appended to a bare QScintilla");
-        add("stall_" + f.name + "_ms", "  longest stall looking through it", median(stall), "ms", baseStall,
-            "the same, " + ordinaryWhat);
+        if (!o.loadsOnly)
+            add("stall_" + f.name + "_ms", "  longest stall looking through it", median(stall), "ms", baseStall,
+                "the same, " + ordinaryWhat);
     }
 }
 
@@ -914,7 +987,9 @@ int benchMain(int argc, char **argv, const Options &o)
     QTemporaryDir dir;
     check(dir.isValid(), "no temporary folder");
 
-    const std::vector<int> sizes = o.quick ? std::vector<int>{1000, 10000} : std::vector<int>{1000, 100000, 1000000};
+    const std::vector<int> sizes = o.quick       ? std::vector<int>{1000, 10000}
+                                   : o.loadsOnly ? std::vector<int>{1000000}
+                                                 : std::vector<int>{1000, 100000, 1000000};
     std::vector<ListFile> files;
     for (int n : sizes) {
         ListFile f;
@@ -961,21 +1036,30 @@ int benchMain(int argc, char **argv, const Options &o)
         const size_t emptyLines = f.size / 2;
         f.list.bytes = std::string();
         capacityList = std::move(f);
-        std::string empty;
-        empty.reserve(emptyLines * 2);
-        for (size_t i = 0; i < emptyLines; ++i)
-            empty += "\r\n";
-        addLong("empty_lines", grouped((long long)emptyLines) + " empty lines", int(emptyLines), empty, capacityLines);
+        // Seconds a load, and none of the rows a change of the load path moves.
+        if (!o.loadsOnly) {
+            std::string empty;
+            empty.reserve(emptyLines * 2);
+            for (size_t i = 0; i < emptyLines; ++i)
+                empty += "\r\n";
+            addLong("empty_lines", grouped((long long)emptyLines) + " empty lines", int(emptyLines), empty,
+                    capacityLines);
+        }
     }
     std::fflush(stdout);
 
-    measureStartup(o);
-    measureRefillAndApply(o);
-    measureGridEditor(o);
+    if (!o.loadsOnly) {
+        measureStartup(o);
+        measureRefillAndApply(o);
+        measureGridEditor(o);
+    }
     measureLoads(o, files);
-    measureEncodedLoads(o, dir, sizes.back());
+    measureFirstLoad(o, files.back());
+    const std::vector<std::string> encoded = measureEncodedLoads(o, dir, sizes.back());
+    measureEncodingPasses(o, encoded[0], encoded[1]);
     measureLongLines(o, longFiles, files.back(), capacityList);
-    measureSaveAndEditing(o, files.back(), dir);
+    if (!o.loadsOnly)
+        measureSaveAndEditing(o, files.back(), dir);
     measureMemory(o, files.back().path, files.back().list.lines, files.back().size, "",
                   grouped(files.back().list.lines) + " lines");
     measureMemory(o, longFiles.front().path, longFiles.front().lines, longFiles.front().size, longFiles.front().name,
@@ -995,12 +1079,16 @@ int main(int argc, char **argv)
         return args[1] == "app" ? childStartupApp(argc, argv) : childStartupBare(argc, argv, args[1]);
     if (args.size() >= 3 && args[0] == "--child-memory")
         return childMemory(argc, argv, args[1], std::stoi(args[2]));
+    if (args.size() >= 3 && args[0] == "--child-first-load")
+        return childFirstLoad(argc, argv, args[1], std::stoi(args[2]));
     Options o;
     for (const std::string &a : args) {
         if (a == "--quick")
             o.quick = true;
+        else if (a == "--loads")
+            o.loadsOnly = true;
         else
-            fail("unknown option " + a + " (only --quick)");
+            fail("unknown option " + a + " (--quick, --loads)");
     }
     return benchMain(argc, argv, o);
 }
