@@ -1,6 +1,9 @@
 #include "core/encoding.h"
 
 #include <iconv.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -49,17 +52,30 @@ char32_t codePoint(const char *p, size_t n)
     return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
 }
 
-// ASCII is the same bytes in UTF-8 and in every code page: where the eight
-// bytes at p + i all are, they are copied to out as they are and both move
-// on past them.
-bool copiedAsciiWord(const char *p, size_t n, size_t &i, char *&out)
+// ASCII is the same bytes in UTF-8 and in every code page: the run of it at
+// p + i goes to out as it is, and both move on past it. Sixteen bytes are
+// stored at a time whatever the run's length, so out must have room for 16
+// wherever 16 bytes of p are left: so it has when the output is never
+// shorter than what is left of p (decode), or sits in a buffer of p's size
+// never ahead of p (encode).
+void copyAsciiRun(const char *p, size_t n, size_t &i, char *&out)
 {
-    if (i + 8 > n || !quorvel::isAsciiWord(p + i))
-        return false;
-    std::memcpy(out, p + i, 8);
-    out += 8;
-    i += 8;
-    return true;
+#if defined(__SSE2__)
+    while (i + 16 <= n) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), block);
+        const unsigned high = unsigned(_mm_movemask_epi8(block));
+        const size_t run = high ? size_t(__builtin_ctz(high)) : 16;
+        i += run;
+        out += run;
+        if (high)
+            return;
+    }
+#endif
+    for (; i + 8 <= n && quorvel::isAsciiWord(p + i); i += 8, out += 8)
+        std::memcpy(out, p + i, 8);
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
+        *out++ = p[i++];
 }
 
 } // namespace
@@ -151,22 +167,26 @@ std::string CodePage::decode(std::string_view bytes) const
 {
     const char *p = bytes.data();
     const size_t n = bytes.size();
-    size_t size = 0;
-    for (size_t i = 0; i < n;) {
-        if (i + 8 <= n && quorvel::isAsciiWord(p + i)) {
-            size += 8;
-            i += 8;
-        } else {
-            size += toUtf8[static_cast<unsigned char>(p[i++])].length;
-        }
-    }
+    // Each byte past ASCII adds what its character takes beyond one byte.
+    size_t size = n, i = 0;
+    const auto addExtra = [&](size_t at) { size += toUtf8[static_cast<unsigned char>(p[at])].length - 1U; };
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16)
+        for (unsigned high = unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))));
+             high != 0; high &= high - 1)
+            addExtra(i + size_t(__builtin_ctz(high)));
+#endif
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            addExtra(i);
     // Each character goes in as four bytes and the next one over its spare
     // ones: three bytes of slack at the end.
     std::string text(size + 3, '\0');
     char *out = text.data();
-    for (size_t i = 0; i < n;) {
-        if (!copiedAsciiWord(p, n, i, out)) {
-            const Utf8Char &c = toUtf8[static_cast<unsigned char>(p[i++])];
+    for (i = 0; i < n;) {
+        copyAsciiRun(p, n, i, out);
+        for (; i < n && static_cast<unsigned char>(p[i]) >= 0x80; ++i) {
+            const Utf8Char &c = toUtf8[static_cast<unsigned char>(p[i])];
             std::memcpy(out, &c, sizeof c);
             out += c.length;
         }
@@ -182,8 +202,9 @@ std::optional<std::string> CodePage::encode(std::string_view text) const
     std::string bytes(n, '\0');
     char *out = bytes.data();
     for (size_t i = 0; i < n;) {
-        if (copiedAsciiWord(p, n, i, out))
-            continue;
+        copyAsciiRun(p, n, i, out);
+        if (i == n)
+            break;
         const auto lead = static_cast<unsigned char>(p[i]);
         const size_t len = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : 0;
         if (len == 0 || n - i < len)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/linebreaks.h"
 #include "vcl/memo.h"
 #include "vcl/memoeditor.h"
 
@@ -22,7 +23,7 @@ constexpr size_t typingRoom = 64 * 1024;
 // sure of first, and given back for the editor to take.
 void makeSureOfRoom(const char *data, size_t size, size_t pieces)
 {
-    const size_t lines = size_t(std::count(data, data + size, '\n')) + pieces + 1;
+    const size_t lines = quorvel::countLineFeeds(data, size) + pieces + 1;
     void *volatile probe = std::malloc(size + pieces + typingRoom + 2 * lines * sizeof(long));
     if (!probe)
         throw std::bad_alloc();
