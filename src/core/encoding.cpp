@@ -163,7 +163,7 @@ CodePage::CodePage(int number) : codePage(number), fromBmp(new uint8_t[0x10000](
         iconv_close(cd);
 }
 
-std::string CodePage::decode(std::string_view bytes) const
+size_t CodePage::decodedSize(std::string_view bytes) const
 {
     const char *p = bytes.data();
     const size_t n = bytes.size();
@@ -179,11 +179,19 @@ std::string CodePage::decode(std::string_view bytes) const
     for (; i < n; ++i)
         if (static_cast<unsigned char>(p[i]) >= 0x80)
             addExtra(i);
+    return size;
+}
+
+std::string CodePage::decode(std::string_view bytes) const
+{
+    const char *p = bytes.data();
+    const size_t n = bytes.size();
+    const size_t size = decodedSize(bytes);
     // Each character goes in as four bytes and the next one over its spare
     // ones: three bytes of slack at the end.
     std::string text(size + 3, '\0');
     char *out = text.data();
-    for (i = 0; i < n;) {
+    for (size_t i = 0; i < n;) {
         copyAsciiRun(p, n, i, out);
         for (; i < n && static_cast<unsigned char>(p[i]) >= 0x80; ++i) {
             const Utf8Char &c = toUtf8[static_cast<unsigned char>(p[i])];
@@ -193,6 +201,36 @@ std::string CodePage::decode(std::string_view bytes) const
     }
     text.resize(size);
     return text;
+}
+
+void CodePage::decodeInPlace(char *text, size_t n, size_t size) const
+{
+    // From the end: each character lands at or after its byte, so no byte
+    // is written over before it is read.
+    char *out = text + size;
+    size_t i = n;
+    while (i > 0) {
+#if defined(__SSE2__)
+        // Sixteen ASCII bytes at a time, read whole before they are stored.
+        if (i >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i - 16));
+            if (_mm_movemask_epi8(block) == 0) {
+                out -= 16;
+                i -= 16;
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), block);
+                continue;
+            }
+        }
+#endif
+        const auto byte = static_cast<unsigned char>(text[--i]);
+        if (byte < 0x80) {
+            *--out = char(byte);
+            continue;
+        }
+        const Utf8Char &c = toUtf8[byte];
+        for (size_t k = c.length; k-- > 0;)
+            *--out = c.bytes[k];
+    }
 }
 
 std::optional<std::string> CodePage::encode(std::string_view text) const
@@ -223,7 +261,10 @@ std::optional<std::string> CodePage::encode(std::string_view text) const
     return bytes;
 }
 
-DecodedText decodeText(std::string_view fileBytes, int eightBitCodePage)
+namespace {
+
+// writable: fileBytes may be decoded where they lie, in room bytes.
+DecodedText decode(std::string_view fileBytes, int eightBitCodePage, char *writable, size_t room)
 {
     DecodedText decoded;
     if (quorvel::isValidUtf8(fileBytes)) {
@@ -232,8 +273,28 @@ DecodedText decodeText(std::string_view fileBytes, int eightBitCodePage)
         return decoded;
     }
     decoded.encoding.codePage = eightBitCodePage;
-    decoded.converted = CodePage::windows(eightBitCodePage).decode(fileBytes);
+    const CodePage &page = CodePage::windows(eightBitCodePage);
+    if (writable) {
+        if (const size_t size = page.decodedSize(fileBytes); size <= room) {
+            page.decodeInPlace(writable, fileBytes.size(), size);
+            decoded.utf8 = std::string_view(writable, size);
+            return decoded;
+        }
+    }
+    decoded.converted = page.decode(fileBytes);
     return decoded;
+}
+
+} // namespace
+
+DecodedText decodeText(std::string_view fileBytes, int eightBitCodePage)
+{
+    return decode(fileBytes, eightBitCodePage, nullptr, 0);
+}
+
+DecodedText decodeTextInPlace(char *fileBytes, size_t size, size_t room, int eightBitCodePage)
+{
+    return decode(std::string_view(fileBytes, size), eightBitCodePage, fileBytes, room);
 }
 
 EncodedText encodeText(std::string_view text, TextEncoding encoding)

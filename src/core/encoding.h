@@ -44,6 +44,11 @@ public:
     int number() const { return codePage; }
     // The bytes as UTF-8.
     std::string decode(std::string_view bytes) const;
+    // How many bytes of UTF-8 they become.
+    size_t decodedSize(std::string_view bytes) const;
+    // The n bytes at text turned into their decodedSize bytes of UTF-8 where
+    // they lie: text must have room for that many.
+    void decodeInPlace(char *text, size_t n, size_t size) const;
     // UTF-8 text as bytes of this code page; none when it holds a character
     // the code page has no byte for.
     std::optional<std::string> encode(std::string_view text) const;
@@ -67,17 +72,25 @@ private:
 // A file's text as the phrase list holds it.
 struct DecodedText {
     TextEncoding encoding;
-    // UTF-8 files: the file's own bytes after any byte-order mark.
+    // UTF-8 files: the file's own bytes after any byte-order mark; 8-bit
+    // files decoded in place: their text where their bytes were.
     std::string_view utf8;
-    // 8-bit files: their text converted.
+    // 8-bit files decoded apart: their text converted.
     std::string converted;
-    std::string_view text() const { return encoding.codePage != 0 ? std::string_view(converted) : utf8; }
+    std::string_view text() const
+    {
+        return encoding.codePage != 0 && utf8.empty() ? std::string_view(converted) : utf8;
+    }
 };
 
 // Reads a file's bytes: UTF-8 when they all are (a byte-order mark
 // stripped and noted), else 8-bit in eightBitCodePage. The result may view
 // fileBytes, which must outlive it.
 DecodedText decodeText(std::string_view fileBytes, int eightBitCodePage);
+// The same for the size bytes at fileBytes, in a buffer of room bytes that
+// may be written: 8-bit text is decoded where it lies when its UTF-8 fits in
+// room, so that a large file is not held twice. The result views the buffer.
+DecodedText decodeTextInPlace(char *fileBytes, size_t size, size_t room, int eightBitCodePage);
 
 // The phrase list's text as its file holds it.
 struct EncodedText {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/encoding.h"
 #include "files/paths.h"
 
 namespace vcl {
@@ -29,6 +30,11 @@ public:
     const char *data() const;
     size_t size() const { return length; }
     std::string_view view() const { return {data(), length}; }
+    // The text as the list holds it (core/encoding.h's decodeText), an
+    // 8-bit file's UTF-8 written over its bytes where the block has room, so
+    // that a large file is not held twice. The result views this text,
+    // which is not the file's bytes any more.
+    quorvel::DecodedText decode(int eightBitCodePage);
 
     class Block;
 

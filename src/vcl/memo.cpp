@@ -98,8 +98,8 @@ void TMemoLines::LoadFromFile(const std::string &fileName)
 {
     BusyCursor busy;
     ListFileOnLoad listFile;
-    const FileText file = readTextFile(fileName, memo->capacity);
-    const quorvel::DecodedText decoded = quorvel::decodeText(file.view(), quorvel::userCodePage());
+    FileText file = readTextFile(fileName, memo->capacity);
+    const quorvel::DecodedText decoded = file.decode(quorvel::userCodePage());
     const std::string_view text = decoded.text();
     if (text.size() > memo->capacity)
         throw EOutOfResources("Text exceeds memo capacity");

@@ -2,6 +2,8 @@
 // The characters expected are the code pages' published tables.
 #include <QtTest>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 #include "core/utf8.h"
@@ -117,6 +119,42 @@ private slots:
         const std::optional<std::string> back = page.encode(view(text.toUtf8()));
         QVERIFY(back);
         QCOMPARE(bytes(*back), file);
+    }
+
+    // Decoded where the bytes lie, the text is what decode gives, for
+    // ASCII runs of every length between other bytes, in every code page;
+    // without room for it, it is decoded apart and the bytes stay.
+    void decodedInPlaceAsApart()
+    {
+        std::mt19937 random(1252);
+        for (const int number : windowsCodePages) {
+            const CodePage &page = CodePage::windows(number);
+            for (int round = 0; round < 200; ++round) {
+                std::string file;
+                while (file.size() < size_t(round)) {
+                    file.append(random() % 40, char('a' + random() % 26));
+                    file += char(0x80 + random() % 128);
+                }
+                const std::string apart = page.decode(file);
+                QCOMPARE(page.decodedSize(file), apart.size());
+                std::string block = file;
+                block.resize(std::max(apart.size(), file.size()), '#');
+                page.decodeInPlace(block.data(), file.size(), apart.size());
+                QCOMPARE(bytes(std::string_view(block).substr(0, apart.size())), bytes(apart));
+            }
+        }
+        std::string file = "caf\xE9 \x80uro";
+        const std::string text = "caf\xC3\xA9 \xE2\x82\xACuro";
+        std::string tight = file;
+        const DecodedText apart = decodeTextInPlace(tight.data(), tight.size(), tight.size(), 1252);
+        QCOMPARE(bytes(apart.text()), bytes(text));
+        QCOMPARE(bytes(tight), bytes(file));
+        const size_t n = file.size();
+        file.resize(text.size());
+        const DecodedText inPlace = decodeTextInPlace(file.data(), n, file.size(), 1252);
+        QCOMPARE(inPlace.encoding.codePage, 1252);
+        QCOMPARE(bytes(inPlace.text()), bytes(text));
+        QVERIFY(inPlace.text().data() == file.data());
     }
 
     void encodeRefusesWhatTheCodePageLacks_data()
