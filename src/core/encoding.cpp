@@ -1,8 +1,9 @@
 #include "core/encoding.h"
 
 #include <iconv.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__GNUC__) && defined(__x86_64__)
+#define QUORVEL_X86 1
+#include <immintrin.h>
 #endif
 
 #include <cstdlib>
@@ -60,7 +61,7 @@ char32_t codePoint(const char *p, size_t n)
 // never ahead of p (encode).
 void copyAsciiRun(const char *p, size_t n, size_t &i, char *&out)
 {
-#if defined(__SSE2__)
+#if QUORVEL_X86
     while (i + 16 <= n) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), block);
@@ -77,6 +78,32 @@ void copyAsciiRun(const char *p, size_t n, size_t &i, char *&out)
     while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
         *out++ = p[i++];
 }
+
+#if QUORVEL_X86
+// The UTF-8 length of the bytes before i, 32 at a time: one byte each, one
+// more for each past ASCII, and one more again for each in threeByteSet
+// (CodePage), found by its two nibbles. Leaves i where it stopped.
+__attribute__((target("avx2,popcnt"))) size_t decodedSizeAvx2(const unsigned char *p, size_t n,
+                                                              const uint8_t *threeByteSet, size_t &i)
+{
+    const __m256i byLow = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(threeByteSet)));
+    // The bit of each high nibble in an entry of byLow, none below 8.
+    const __m256i byHigh = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, char(128), 0, 0, 0, 0, 0,
+                                            0, 0, 0, 1, 2, 4, 8, 16, 32, 64, char(128));
+    const __m256i nibble = _mm256_set1_epi8(0x0F), zero = _mm256_setzero_si256();
+    size_t size = 0;
+    for (i = 0; i + 32 <= n; i += 32) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i));
+        const __m256i low = _mm256_and_si256(block, nibble);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(block, 4), nibble);
+        const __m256i three = _mm256_and_si256(_mm256_shuffle_epi8(byLow, low), _mm256_shuffle_epi8(byHigh, high));
+        const auto past = unsigned(_mm256_movemask_epi8(block));
+        const auto notThree = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(three, zero)));
+        size += 32 + size_t(__builtin_popcount(past)) + 32 - size_t(__builtin_popcount(notThree));
+    }
+    return size;
+}
+#endif
 
 } // namespace
 
@@ -158,6 +185,8 @@ CodePage::CodePage(int number) : codePage(number), fromBmp(new uint8_t[0x10000](
         std::memcpy(c.bytes, utf8, n);
         c.length = uint8_t(n);
         fromBmp[codePoint(utf8, n)] = uint8_t(byte);
+        if (n == 3)
+            threeByteSet[size_t(byte & 15)] |= uint8_t(1U << ((byte >> 4) - 8));
     }
     if (cd != iconv_t(-1))
         iconv_close(cd);
@@ -165,20 +194,17 @@ CodePage::CodePage(int number) : codePage(number), fromBmp(new uint8_t[0x10000](
 
 size_t CodePage::decodedSize(std::string_view bytes) const
 {
-    const char *p = bytes.data();
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const size_t n = bytes.size();
-    // Each byte past ASCII adds what its character takes beyond one byte.
-    size_t size = n, i = 0;
-    const auto addExtra = [&](size_t at) { size += toUtf8[static_cast<unsigned char>(p[at])].length - 1U; };
-#if defined(__SSE2__)
-    for (; i + 16 <= n; i += 16)
-        for (unsigned high = unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))));
-             high != 0; high &= high - 1)
-            addExtra(i + size_t(__builtin_ctz(high)));
+    size_t size = 0, i = 0;
+#if QUORVEL_X86
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"))
+        size = decodedSizeAvx2(p, n, threeByteSet.data(), i);
 #endif
+    // Every byte's length from the table, ASCII's too: a test for ASCII
+    // would go either way every few bytes in text with accents.
     for (; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80)
-            addExtra(i);
+        size += toUtf8[p[i]].length;
     return size;
 }
 
@@ -209,24 +235,34 @@ void CodePage::decodeInPlace(char *text, size_t n, size_t size) const
     // is written over before it is read.
     char *out = text + size;
     size_t i = n;
-    while (i > 0) {
-#if defined(__SSE2__)
-        // Sixteen ASCII bytes at a time, read whole before they are stored.
-        if (i >= 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i - 16));
-            if (_mm_movemask_epi8(block) == 0) {
-                out -= 16;
-                i -= 16;
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), block);
-                continue;
-            }
-        }
-#endif
-        const auto byte = static_cast<unsigned char>(text[--i]);
-        if (byte < 0x80) {
-            *--out = char(byte);
+#if QUORVEL_X86
+    // While the text written is 16 bytes or more ahead of what is left to
+    // read, whole blocks may be stored: sixteen bytes go out at a time, as
+    // far as the last byte past ASCII in them, and that byte's character as
+    // four bytes ending where it does. What lands before them is written
+    // over by the characters before.
+    while (i >= 16 && out - (text + i) >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i - 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out - 16), block);
+        const unsigned high = unsigned(_mm_movemask_epi8(block));
+        if (high == 0) {
+            i -= 16;
+            out -= 16;
             continue;
         }
+        const size_t ascii = size_t(__builtin_clz(high)) - 16;   // after the last byte past ASCII
+        i -= ascii + 1;
+        out -= ascii;
+        const Utf8Char &c = toUtf8[static_cast<unsigned char>(text[i])];
+        uint32_t ending;
+        std::memcpy(&ending, &c, sizeof ending);
+        ending <<= 8 * (4 - c.length);
+        std::memcpy(out - 4, &ending, sizeof ending);
+        out -= c.length;
+    }
+#endif
+    while (i > 0) {
+        const auto byte = static_cast<unsigned char>(text[--i]);
         const Utf8Char &c = toUtf8[byte];
         for (size_t k = c.length; k-- > 0;)
             *--out = c.bytes[k];

@@ -121,9 +121,10 @@ private slots:
         QCOMPARE(bytes(*back), file);
     }
 
-    // Decoded where the bytes lie, the text is what decode gives, for
-    // ASCII runs of every length between other bytes, in every code page;
-    // without room for it, it is decoded apart and the bytes stay.
+    // Decoded whole, apart or where the bytes lie, the text is what its
+    // bytes give one by one, for ASCII runs of every length between other
+    // bytes, in every code page; without room for it, it is decoded apart
+    // and the bytes stay.
     void decodedInPlaceAsApart()
     {
         std::mt19937 random(1252);
@@ -131,11 +132,16 @@ private slots:
             const CodePage &page = CodePage::windows(number);
             for (int round = 0; round < 200; ++round) {
                 std::string file;
-                while (file.size() < size_t(round)) {
+                while (file.size() < size_t(round) * 20) {
                     file.append(random() % 40, char('a' + random() % 26));
                     file += char(0x80 + random() % 128);
                 }
+                // Byte by byte, below any width the whole text is taken in.
+                std::string expected;
+                for (const char c : file)
+                    expected += page.decode(std::string_view(&c, 1));
                 const std::string apart = page.decode(file);
+                QCOMPARE(bytes(apart), bytes(expected));
                 QCOMPARE(page.decodedSize(file), apart.size());
                 std::string block = file;
                 block.resize(std::max(apart.size(), file.size()), '#');
