@@ -10,6 +10,7 @@
 #include "core/utf8.h"
 #include "vcl/qtext.h"
 #include "vcl/colors.h"
+#include "vcl/drafts.h"
 #include "files/exception.h"
 #include "vcl/accessible/memoaccessible.h"
 #include "vcl/memoeditor.h"
@@ -106,6 +107,8 @@ void TMemoLines::LoadFromFile(const std::string &fileName)
     memo->replaceText(text.data(), text.size());
     encoding = decoded.encoding;
     listFile.kept();
+    if (memo->drafts)
+        memo->drafts->dropped();
 }
 
 void TMemoLines::SaveToFile(const std::string &fileName)
@@ -124,6 +127,8 @@ void TMemoLines::SaveToFile(const std::string &fileName)
         parts.push_back(encoded.parts().back());
     writeTextFile(fileName, TextParts(parts));
     encoding = encoded.encoding;
+    if (memo->drafts)
+        memo->drafts->dropped();
 }
 
 // ---------------------------------------------------------------------------
@@ -145,8 +150,29 @@ TMemo::TMemo(QWidget *parent) : QWidget(parent), editor(new Editor(this))
 
 TMemo::~TMemo()
 {
-    // The editor goes while the box it reports to is still whole.
+    // The last draft is taken while there is still a text to take it from;
+    // the editor goes while the box it reports to is still whole.
+    delete drafts;
     delete editor;
+}
+
+void TMemo::KeepDrafts(TOpenDialog *listFile)
+{
+    if (!drafts)
+        drafts = new DraftKeeper(this, listFile);
+}
+
+void TMemo::DiscardDraft()
+{
+    if (drafts)
+        drafts->dropped();
+}
+
+void TMemo::changed()
+{
+    fire(OnChange, this);
+    if (drafts)
+        drafts->changed();
 }
 
 long TMemo::send(unsigned int message, unsigned long wParam, long lParam) const
@@ -397,7 +423,7 @@ void TMemo::finishEdit()
     grouped = false;
     if (changePending) {
         changePending = false;
-        fire(OnChange, this);
+        changed();
     }
 }
 

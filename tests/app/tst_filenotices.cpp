@@ -99,6 +99,9 @@ private slots:
     void startAfterACrashTellsOfTheCopy()
     {
         form.reset();
+        // The drafts the tests before left (their windows went with edits)
+        // are not this start's question.
+        QDir(state.path() + "/quorvel/drafts").removeRecursively();
         const QString file = path("crashed.txt"), other = path("crashed-link.txt"), next = path("next.txt");
         const std::string old = "the list before the crash\r\n";
         writeFile(file, old);

@@ -221,10 +221,11 @@ void Durable::saveReachesTheDiskInOrder_data()
     // list after the save said it was done.
     QTest::newRow("new-file") << "none" << "flush-file link rename flush-folder";
     QTest::newRow("replacing") << "regular" << "flush-file link rename flush-folder";
-    // The recovery copy and its record on the disk (its name, its folder and
-    // the folder of all records) before the old bytes are touched; the file
-    // cut to length and flushed after.
-    QTest::newRow("in-place") << "hardLink" << "flush-file flush-file rename flush-folder flush-folder rewind truncate flush-file";
+    // The recovery copy and its record on the disk (the folders made for
+    // it, each in its parent; its name, its folder and the folder of all
+    // records) before the old bytes are touched; the file cut to length and
+    // flushed after.
+    QTest::newRow("in-place") << "hardLink" << "flush-folder flush-folder flush-file flush-file rename flush-folder flush-folder rewind truncate flush-file";
 }
 
 void Durable::saveReachesTheDiskInOrder()
