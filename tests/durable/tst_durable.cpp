@@ -25,6 +25,7 @@
 #include "support/files.h"
 #include "support/forked.h"
 #include "support/raised.h"
+#include "files/drafts.h"
 #include "files/exception.h"
 #include "files/recovery.h"
 #include "files/textfile.h"
@@ -73,6 +74,10 @@ private slots:
     void loadWithoutRoomForTheList();
     void changedOnDiskAsksFirst_data();
     void changedOnDiskAsksFirst();
+    void draftIsKeptAsASaveIs();
+    void sharedStateFolderIsRefused_data();
+    void sharedStateFolderIsRefused();
+    void foreignRecordsAreNeverTold();
 
 private:
     std::string at(const std::string &name) const { return folder + "/" + name; }
@@ -455,6 +460,129 @@ void Durable::changedOnDiskAsksFirst()
     QVERIFY(readFile(file) == ours);
     vcl::writeTextFile(file, ours);
     QCOMPARE(asked.size(), 2);
+}
+
+// A window's draft: whole on the disk before it is renamed into place, the
+// rename flushed, as a save; no other window takes it while its own runs;
+// once that window is gone, it comes back as it was kept.
+void Durable::draftIsKeptAsASaveIs()
+{
+    const std::string text = list("draft", 3 << 20);
+    writeFile(at("new.txt"), text);
+    const std::string trace = stateFolder + "/trace";
+    size_t seenWhileRunning = 99;
+    const durable::Outcome o = durable::runSaver("--draft", at("new.txt"),
+                                                 childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE", trace}}),
+                                                 {[&] { seenWhileRunning = vcl::leftDrafts().size(); }, {}});
+    QCOMPARE(o.exitCode, 0);
+    QCOMPARE(QByteArray::fromStdString(o.said), QByteArray());
+    QCOMPARE(seenWhileRunning, size_t(0));
+    // The two folders made for it (quorvel/, drafts/), each flushed into its
+    // parent; then the draft and its rename.
+    QCOMPARE(QString::fromStdString(readFile(trace)).split('\n', Qt::SkipEmptyParts).join(' '),
+             QStringLiteral("flush-folder flush-folder flush-file rename flush-folder"));
+
+    std::vector<vcl::LeftDraft> left = vcl::leftDrafts();
+    QCOMPARE(left.size(), size_t(1));
+    QVERIFY(left[0].draft.text == text);
+    QCOMPARE(left[0].draft.fileName, std::string("list.txt"));
+    QVERIFY((left[0].draft.encoding == quorvel::TextEncoding{1252, false}));
+    QCOMPARE(left[0].draft.changed, int64_t(1700000000));
+    left[0].remove();
+    QVERIFY(vcl::leftDrafts().empty());
+    QCOMPARE(entries(stateFolder + "/quorvel/drafts"), QStringList());
+}
+
+void Durable::sharedStateFolderIsRefused_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<QString>("refused");   // the folder named, in the state folder
+    QTest::addColumn<QString>("why");
+    QTest::newRow("link-to-theirs") << "link" << "quorvel" << "Is a symbolic link";
+    QTest::newRow("theirs") << "theirs" << "quorvel" << "Is owned by another user";
+    QTest::newRow("group-writable") << "open" << "quorvel" << "May be written by other users";
+    QTest::newRow("links-inside") << "innerLinks" << "quorvel/" << "Is a symbolic link";
+}
+
+// $XDG_STATE_HOME in a folder anyone may make folders in (mode 1777, as
+// /tmp), where another user (uid 54321) planted quorvel/ or what is in it:
+// refused in words, and nothing is written through it.
+void Durable::sharedStateFolderIsRefused()
+{
+    QFETCH(QString, planted);
+    QFETCH(QString, refused);
+    QFETCH(QString, why);
+    QCOMPARE(::chmod(stateFolder.c_str(), 01777), 0);
+    const std::string theirs = stateFolder + "/theirs", own = stateFolder + "/quorvel";
+    QCOMPARE(::mkdir(theirs.c_str(), 0777), 0);
+    QCOMPARE(::chmod(theirs.c_str(), 0777), 0);
+    QCOMPARE(::chown(theirs.c_str(), 54321, 54321), 0);
+    if (planted == "link") {
+        QCOMPARE(::symlink(theirs.c_str(), own.c_str()), 0);
+    } else {
+        QCOMPARE(::mkdir(own.c_str(), 0700), 0);
+        if (planted == "theirs")
+            QCOMPARE(::chown(own.c_str(), 54321, 54321), 0);
+        if (planted == "open")
+            QCOMPARE(::chmod(own.c_str(), 0770), 0);
+        if (planted == "innerLinks")
+            for (const char *name : {"recovery", "drafts"})
+                QCOMPARE(::symlink(theirs.c_str(), (own + "/" + name).c_str()), 0);
+    }
+    const auto named = [&](const char *inner) {
+        return "\"" + stateFolder + "/" + refused.toStdString() + (refused.endsWith('/') ? inner : "") + "\": "
+               + why.toStdString();
+    };
+
+    // A save in place is refused rather than made without its copy.
+    const std::string old = list("old", 1000), newer = list("new", 2000);
+    setUp("hardLink", old);
+    QCOMPARE(raised<vcl::EWriteError>([&] { vcl::writeTextFile(at("list.txt"), newer); }),
+             "Stream write error. No copy of the old file could be kept in " + named("recovery"));
+    QVERIFY(readFile(at("list.txt")) == old);
+    // One that replaces its file needs no copy, and goes on.
+    setUp("regular", old);
+    QCOMPARE(raised<vcl::Exception>([&] { vcl::writeTextFile(at("list.txt"), newer); }), std::string());
+    QVERIFY(readFile(at("list.txt")) == newer);
+    // Nor is a draft kept there.
+    vcl::DraftFile draft;
+    QCOMPARE(draft.keep({"typed", "", {}, 0}), named("drafts"));
+
+    QCOMPARE(entries(theirs), QStringList());
+    if (planted != "link")
+        QCOMPARE(entries(own), (planted == "innerLinks" ? QStringList{"drafts", "recovery"} : QStringList()));
+    QVERIFY(vcl::interruptedSaves().empty());
+    QVERIFY(vcl::leftDrafts().empty());
+}
+
+// In the user's own state folder, records and drafts someone else made
+// (naming the user's file, with their "copy"), or whose files are someone
+// else's: never told of, never offered, left as they are.
+void Durable::foreignRecordsAreNeverTold()
+{
+    const std::string quorvel = stateFolder + "/quorvel", records = quorvel + "/recovery", drafts = quorvel + "/drafts";
+    for (const std::string &folder : {quorvel, records, drafts})
+        QCOMPARE(::mkdir(folder.c_str(), 0700), 0);
+    const std::string victim = at("list.txt");
+    writeFile(victim, "the user's list\r\n");
+    for (const std::string name : {"theirs", "their-files"}) {
+        const std::string record = records + "/" + name;
+        QCOMPARE(::mkdir(record.c_str(), 0700), 0);
+        writeFile(record + "/list.txt.origin", victim + "\n", 0600);
+        writeFile(record + "/list.txt", "their copy\r\n", 0600);
+        for (const char *file : {"/list.txt.origin", "/list.txt"})
+            QCOMPARE(::chown((record + file).c_str(), 54321, 54321), 0);
+        if (name == "theirs")
+            QCOMPARE(::chown(record.c_str(), 54321, 54321), 0);
+    }
+    writeFile(drafts + "/0123456789abcdef.draft", "Quorvel draft\nchanged 1\nencoding 0 0\nfile 0\n\ntheirs\r\n", 0600);
+    QCOMPARE(::chown((drafts + "/0123456789abcdef.draft").c_str(), 54321, 54321), 0);
+
+    QVERIFY(vcl::interruptedSaves().empty());
+    QVERIFY(vcl::leftDrafts().empty());
+    for (const std::string name : {"theirs", "their-files"})
+        QCOMPARE(entries(records + "/" + name), (QStringList{"list.txt", "list.txt.origin"}));
+    QCOMPARE(entries(drafts), QStringList{"0123456789abcdef.draft"});
 }
 
 QTEST_GUILESS_MAIN(Durable)
