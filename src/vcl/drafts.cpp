@@ -1,8 +1,10 @@
 #include "vcl/drafts.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "vcl/dialogs.h"
@@ -16,6 +18,8 @@ namespace {
 // Every keeper alive, on the thread of the window they belong to.
 std::vector<DraftKeeper *> keepers;
 std::thread::id windowThread;
+// The drafts were written as the display went away.
+std::atomic<bool> keptAtEnd{false};
 
 void keepAll()
 {
@@ -33,8 +37,48 @@ void keepAll()
 // are gone; it uses none but the editor's own buffer and the system's calls.
 void keepAtExit()
 {
-    if (std::this_thread::get_id() == windowThread)
+    if (std::this_thread::get_id() == windowThread && !keptAtEnd.load())
         keepAll();
+}
+
+// Qt's Wayland platform ends the program with _exit(), which runs no exit
+// handler, right after it says why; so does its X11 one with exit(). The
+// message is the last moment there is: the draft is written before it is
+// passed on. On the window's thread at once (nothing of the editor runs
+// while the platform reads its connection); from another thread, by the
+// window's thread, waited for a few seconds at most, since that thread may
+// itself wait for the platform.
+QtMessageHandler passOn = nullptr;
+
+bool displayLost(const QString &message)
+{
+    return message.startsWith(QLatin1String("The X11 connection broke"))
+           || message.startsWith(QLatin1String("The Wayland connection broke"))
+           || message.startsWith(QLatin1String("The Wayland connection experienced a fatal error"));
+}
+
+void keepOnce()
+{
+    if (!keptAtEnd.exchange(true))
+        keepAll();
+}
+
+void heard(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    // (Qt 6.4's Wayland platform says it on its event thread, then again on
+    // the window's.)
+    static std::atomic<bool> asked{false};
+    if (displayLost(message)) {
+        if (std::this_thread::get_id() == windowThread) {
+            keepOnce();
+        } else if (QCoreApplication *app = QCoreApplication::instance(); app && !asked.exchange(true)) {
+            auto done = std::make_shared<QSemaphore>();
+            QMetaObject::invokeMethod(app, [done] { keepOnce(); done->release(); }, Qt::QueuedConnection);
+            done->tryAcquire(1, 5000);
+        }
+    }
+    if (passOn)
+        passOn(type, context, message);
 }
 
 } // namespace
@@ -49,6 +93,7 @@ DraftKeeper::DraftKeeper(TMemo *memo, TOpenDialog *listFile) : QObject(memo), me
     if (keepers.empty() && windowThread == std::thread::id()) {
         windowThread = std::this_thread::get_id();
         std::atexit(keepAtExit);
+        passOn = qInstallMessageHandler(heard);
     }
     keepers.push_back(this);
     OnEndingSignal(QCoreApplication::instance(), keepAll);

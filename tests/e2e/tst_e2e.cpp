@@ -165,9 +165,9 @@ class EndToEnd : public QObject {
 
     // A fresh X server and program; its window found and (optionally) given
     // the keyboard focus, as a window manager gives it a newly shown window.
-    void launch(bool activate = true)
+    void launch(bool activate = true, Session session = Session::X11)
     {
-        desk = std::make_unique<Desktop>();
+        desk = std::make_unique<Desktop>(session);
         if (!desk->start())
             return fail(QStringLiteral("the program did not show a window: ") + desk->error());
         const QList<Window> shown = desk->windows();
@@ -333,9 +333,9 @@ class EndToEnd : public QObject {
     // The list edited, then the program ended from outside by `end` at once,
     // long before a timed draft: it ends with that code or signal, and the
     // next start would find the edited list.
-    void endWithEdits(const std::function<void()> &end, int code, int signal)
+    void endWithEdits(const std::function<void()> &end, int code, int signal, Session session = Session::X11)
     {
-        STEP(launch());
+        STEP(launch(true, session));
         GridRead read;
         STEP(expectStartedGrid(read));
         QElapsedTimer typed;
@@ -690,13 +690,23 @@ private slots:
         STEP(endWithEdits([&] { QVERIFY(desk->signalProgram(number)); }, -1, number));
     }
 
-    // The X server gone under the program: Qt ends it ("The X11 connection
-    // broke", exit code 1), with the edits kept.
+    // The X server or the Wayland compositor gone under the program: Qt
+    // ends it ("The X11 connection broke", "The Wayland connection broke",
+    // exit code 1), with the edits kept.
+    void lostDisplayKeepsTheDraft_data()
+    {
+        QTest::addColumn<bool>("wayland");
+        QTest::newRow("x11") << false;
+        QTest::newRow("wayland") << true;
+    }
+
     void lostDisplayKeepsTheDraft()
     {
-        STEP(endWithEdits([&] { desk->killDisplay(); }, 1, 0));
-        QVERIFY2(desk->programOutput().contains(QStringLiteral("X11 connection broke")), "the program did not end "
-                                                                                          "for the lost display");
+        QFETCH(bool, wayland);
+        STEP(endWithEdits([&] { desk->killDisplay(); }, 1, 0, wayland ? Session::Wayland : Session::X11));
+        const QString said = desk->programOutput();
+        QVERIFY2(said.contains(wayland ? QStringLiteral("Wayland connection broke") : QStringLiteral("X11 connection broke")),
+            qPrintable(QStringLiteral("the program did not end for the lost display: ") + said));
     }
 
     // The next start asks once: Yes puts the exact list back, unsaved; No
