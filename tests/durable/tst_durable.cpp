@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -514,9 +515,25 @@ void Durable::sharedStateFolderIsRefused()
     QFETCH(QString, why);
     QCOMPARE(::chmod(stateFolder.c_str(), 01777), 0);
     const std::string theirs = stateFolder + "/theirs", own = stateFolder + "/quorvel";
-    QCOMPARE(::mkdir(theirs.c_str(), 0777), 0);
-    QCOMPARE(::chmod(theirs.c_str(), 0777), 0);
-    QCOMPARE(::chown(theirs.c_str(), 54321, 54321), 0);
+    // Their folder, with a record naming the user's list beside their
+    // "copy" of it, and a draft.
+    const std::string planting = stateFolder + "/planting";
+    for (const std::string folder : {"", "/recovery", "/recovery/20260101-000000-aaaaaa", "/drafts"})
+        QCOMPARE(::mkdir((planting + folder).c_str(), 0777), 0);
+    writeFile(planting + "/recovery/20260101-000000-aaaaaa/list.txt.origin", at("list.txt") + "\n", 0666);
+    writeFile(planting + "/recovery/20260101-000000-aaaaaa/list.txt", "their copy\r\n", 0666);
+    writeFile(planting + "/drafts/0123456789abcdef.draft", "Quorvel draft\nchanged 1\nencoding 0 0\nfile 0\n\ntheirs\r\n",
+              0666);
+    const QString tree = QString::fromStdString(planting);
+    QStringList theirFiles;
+    for (QDirIterator it(tree, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();)
+        theirFiles << it.next();
+    for (const QString &name : theirFiles + QStringList{tree})
+        QCOMPARE(::chown(QFile::encodeName(name).constData(), 54321, 54321), 0);
+    QCOMPARE(::rename(planting.c_str(), theirs.c_str()), 0);
+    theirFiles.replaceInStrings(tree, QString::fromStdString(theirs));
+    theirFiles.sort();
     if (planted == "link") {
         QCOMPARE(::symlink(theirs.c_str(), own.c_str()), 0);
     } else {
@@ -548,7 +565,13 @@ void Durable::sharedStateFolderIsRefused()
     vcl::DraftFile draft;
     QCOMPARE(draft.keep({"typed", "", {}, 0}), named("drafts"));
 
-    QCOMPARE(entries(theirs), QStringList());
+    QStringList now;
+    for (QDirIterator it(QString::fromStdString(theirs), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        now << it.next();
+    now.sort();
+    QCOMPARE(now, theirFiles);
     if (planted != "link")
         QCOMPARE(entries(own), (planted == "innerLinks" ? QStringList{"drafts", "recovery"} : QStringList()));
     QVERIFY(vcl::interruptedSaves().empty());
