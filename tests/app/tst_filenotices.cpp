@@ -87,6 +87,40 @@ private slots:
         QCOMPARE(entries(state.path() + "/quorvel/drafts"), QStringList());
     }
 
+    // A state folder that is not the user's alone (here a link planted in
+    // its place): the edits cannot be kept as drafts, which is said once.
+    void draftRefusedIsSaidOnce()
+    {
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        const QByteArray own = QFile::encodeName(state.path() + "/quorvel");
+        QDir(state.path() + "/quorvel").removeRecursively();
+        QCOMPARE(::symlink(QFile::encodeName(elsewhere.path()).constData(), own.constData()), 0);
+        const auto unplant = qScopeGuard([&] { ::unlink(own.constData()); });
+        form->FillWordsMemo->Drafts()->setDelays(20, 100);
+        form->FillWordsMemo->setFocus();
+        QStringList shown;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                shown << qobject_cast<QMessageBox *>(w)->text();
+                modal::dismissAll();
+            }
+        });
+        watch.start(10);
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(form->FillWordsMemo, 'x');
+            const int before = form->FillWordsMemo->Drafts()->kept();
+            QTRY_VERIFY(form->FillWordsMemo->Drafts()->kept() > before);
+            QTest::qWait(50);
+        }
+        QCOMPARE(shown, QStringList{"Unsaved edits to the phrase list cannot be kept as a draft in \"" + state.path()
+                                    + "/quorvel\": Is a symbolic link.\n\nUntil the list is saved, they are only in "
+                                      "this window."});
+        QCOMPARE(entries(elsewhere.path()), QStringList());
+        form->FillWordsMemo->DiscardDraft();
+    }
+
     // A draft left by a window that is gone, of a list of a file in a code
     // page: Yes puts its exact text back, unsaved, its file proposed and its
     // code page kept for the save; No deletes it. Asked once.
