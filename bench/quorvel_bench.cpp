@@ -847,15 +847,16 @@ double longestStallLookingThrough(TMemo *memo)
     return meter.longestMs();
 }
 
-// Keys typed at the end of the list, a few a second with short pauses, as
-// long as drafts are due this often (idle, longest; ms); the longest stall
-// meanwhile, and how many drafts were written.
+// Keys typed in the middle of the list (where the editor's gap splits the
+// text a draft copies), a few a second with short pauses, as long as drafts
+// are due this often (idle, longest; ms); the longest stall meanwhile, and
+// how many drafts were written.
 double typingStall(TMemo *memo, int idleMs, int longestMs, int keys, int &kept)
 {
     DraftKeeper *drafts = memo->Drafts();
     drafts->setDelays(idleMs, longestMs);
     memo->setFocus();
-    memo->SetSelStart(memo->GetTextLen());
+    memo->SetSelStart(memo->GetTextLen() / 2);
     Application->ProcessMessages();
     const int before = drafts->kept();
     StallMeter meter;
@@ -895,7 +896,7 @@ void measureDraftStall(const Options &o, const ListFile &f)
         form->FillWordsMemo->DiscardDraft();
     }
     const std::string at = " (" + grouped(f.list.lines) + " lines)";
-    add("draft_stall_ms", "longest stall, drafts kept while typing" + at, median(stall), "ms", median(bare),
+    add("draft_stall_ms", "longest stall, drafts kept, typing mid-list" + at, median(stall), "ms", median(bare),
         "the same typing, no draft due");
     add("drafts_kept_while_typing", "  drafts kept meanwhile", median(written), "");
 }

@@ -297,16 +297,23 @@ std::string TMemo::listText(long from, long to) const
 {
     std::string text;
     text.reserve(size_t(to - from));
-    // The range from the editor's buffer, moving its gap only if inside.
-    const auto *data = reinterpret_cast<const char *>(
-        send(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
     const std::vector<long> &at = breaks.positions();
-    long start = from;
-    for (auto b = std::lower_bound(at.begin(), at.end(), from); b != at.end() && *b < to; ++b) {
-        text.append(data + (start - from), size_t(*b - start));
-        start = *b + 1;
+    // Each side of the editor's gap read where it lies: moving the gap would
+    // copy the rest of the text twice, here and back at the next keystroke
+    // (a draft takes the whole list while the user types in its middle).
+    const long gap = std::clamp(send(Sci::SCI_GETGAPPOSITION), from, to);
+    for (const auto &[begin, end] : {std::pair{from, gap}, std::pair{gap, to}}) {
+        if (begin == end)
+            continue;
+        const auto *data = reinterpret_cast<const char *>(
+            send(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(begin), end - begin));
+        long start = begin;
+        for (auto b = std::lower_bound(at.begin(), at.end(), begin); b != at.end() && *b < end; ++b) {
+            text.append(data + (start - begin), size_t(*b - start));
+            start = *b + 1;
+        }
+        text.append(data + (start - begin), size_t(end - start));
     }
-    text.append(data + (start - from), size_t(to - start));
     return text;
 }
 
