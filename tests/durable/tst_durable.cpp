@@ -76,6 +76,7 @@ private slots:
     void changedOnDiskAsksFirst_data();
     void changedOnDiskAsksFirst();
     void draftIsKeptAsASaveIs();
+    void killedDraftIsWholeOrNone();
     void sharedStateFolderIsRefused_data();
     void sharedStateFolderIsRefused();
     void foreignRecordsAreNeverTold();
@@ -492,6 +493,35 @@ void Durable::draftIsKeptAsASaveIs()
     left[0].remove();
     QVERIFY(vcl::leftDrafts().empty());
     QCOMPARE(entries(stateFolder + "/quorvel/drafts"), QStringList());
+}
+
+// Killed at random moments while it keeps its draft: the next start finds
+// the whole draft or none, and nothing else is left in the drafts folder.
+void Durable::killedDraftIsWholeOrNone()
+{
+    const std::string text = list("draft", 8 << 20);
+    writeFile(at("new.txt"), text);
+    const long took = long(durable::runSaver("--draft", at("new.txt"), childEnv(), {[] {}, {}}).saving.count());
+    std::mt19937 random(20270102);
+    int found = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        QDir(QString::fromStdString(stateFolder + "/quorvel")).removeRecursively();
+        const microseconds after(std::uniform_int_distribution<long>(0, took * 5 / 4)(random));
+        const durable::Outcome o = durable::runSaver("--draft", at("new.txt"), childEnv(), {{}, after});
+        const QByteArray where = "trial " + QByteArray::number(trial) + ", killed after "
+                                 + QByteArray::number(qlonglong(after.count())) + " us";
+        QVERIFY2(o.killed, where);
+        std::vector<vcl::LeftDraft> left = vcl::leftDrafts();
+        QVERIFY2(left.size() <= 1, where);
+        if (!left.empty()) {
+            QVERIFY2(left[0].draft.text == text, where + ": a part of the draft");
+            ++found;
+            left[0].remove();
+        }
+        QVERIFY2(entries(stateFolder + "/quorvel/drafts").isEmpty(), where + ": something is left");
+    }
+    // The kills landed on both sides of the rename.
+    QVERIFY2(found > 0 && found < 20, QByteArray::number(found) + " of 20 kills left a draft");
 }
 
 void Durable::sharedStateFolderIsRefused_data()
