@@ -27,14 +27,15 @@ void keepAll()
         keeper->keepNow();
 }
 
-// Qt ends the program with exit() from its event loop when the display goes
-// away ("The X11 connection broke"); the window and its memo are still whole
-// then (nothing is unwound), and nothing of the editor runs at that moment,
-// so the last edits are written from here. Only on the window's own thread:
-// an exit from any other would race the window, and the timed draft stands.
-// Handlers run in the reverse order of their registration: this one, made
-// once the window exists, runs before the statics of Qt and the libraries
-// are gone; it uses none but the editor's own buffer and the system's calls.
+// Whatever ends the program with exit() from the window's thread (Qt's X11
+// platform does, from its event loop, when the X server goes away): the
+// window and its memo are still whole then (nothing is unwound), and nothing
+// of the editor runs at that moment, so the last edits are written from
+// here. Only on the window's own thread: an exit from any other would race
+// the window, and the timed draft stands. Handlers run in the reverse order
+// of their registration: this one, made once the window exists, runs before
+// the statics of Qt and the libraries are gone; it uses none but the
+// editor's own buffer and the system's calls.
 void keepAtExit()
 {
     if (std::this_thread::get_id() == windowThread && !keptAtEnd.load())
