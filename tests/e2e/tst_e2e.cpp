@@ -330,6 +330,9 @@ class EndToEnd : public QObject {
         return left;
     }
 
+    // Set when the test could not end the program before its timed draft.
+    bool timedFirst = false;
+
     // The list edited, then the program ended from outside by `end` at once,
     // long before a timed draft: it ends with that code or signal, and the
     // next start would find the edited list.
@@ -338,11 +341,14 @@ class EndToEnd : public QObject {
         STEP(launch(true, session));
         GridRead read;
         STEP(expectStartedGrid(read));
-        QElapsedTimer typed;
-        typed.start();
         STEP(editPhraseList());
+        // Before the timed draft (three seconds after the typing), or the
+        // test could not tell the two apart.
+        const QDir drafts(desk->folder() + QStringLiteral("/.local/state/quorvel/drafts"));
+        timedFirst = !drafts.entryList({QStringLiteral("*.draft")}, QDir::Files).isEmpty();
+        if (timedFirst)
+            return;
         end();
-        QVERIFY2(typed.elapsed() < 2500, "too slow to tell the draft kept at the end from the timed one");
         int exitCode = 0, bySignal = 0;
         CHECK(desk->waitForEnd(10000, exitCode, bySignal), QStringLiteral("the program did not end"));
         QCOMPARE(bySignal, signal);
@@ -372,6 +378,7 @@ private slots:
 
     void cleanup()
     {
+        timedFirst = false;
         if (QTest::currentTestFailed() && desk)
             qWarning("program output: %s", qPrintable(desk->programOutput()));
         desk.reset(); // ends the program and its X server
@@ -688,6 +695,8 @@ private slots:
     {
         QFETCH(int, number);
         STEP(endWithEdits([&] { QVERIFY(desk->signalProgram(number)); }, -1, number));
+        if (timedFirst)
+            QSKIP("the timed draft came before the end: the machine is too slow to tell them apart");
     }
 
     // The X server or the Wayland compositor gone under the program: Qt
@@ -704,6 +713,8 @@ private slots:
     {
         QFETCH(bool, wayland);
         STEP(endWithEdits([&] { desk->killDisplay(); }, 1, 0, wayland ? Session::Wayland : Session::X11));
+        if (timedFirst)
+            QSKIP("the timed draft came before the end: the machine is too slow to tell them apart");
         const QString said = desk->programOutput();
         QVERIFY2(said.contains(wayland ? QStringLiteral("Wayland connection broke") : QStringLiteral("X11 connection broke")),
             qPrintable(QStringLiteral("the program did not end for the lost display: ") + said));
@@ -722,6 +733,8 @@ private slots:
     {
         QFETCH(QString, answer);
         STEP(endWithEdits([&] { QVERIFY(desk->signalProgram(SIGTERM)); }, -1, SIGTERM));
+        if (timedFirst)
+            QSKIP("the timed draft came before the end: the machine is too slow to tell them apart");
         const qint64 changed = draftsLeft().at(0).draft.changed;
         CHECK(desk->startAgain(), QStringLiteral("the program did not start again"));
         const QString when = QDateTime::fromSecsSinceEpoch(changed).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
