@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "vcl/application.h"
-#include "vcl/codepage.h"
+#include "files/textfile.h"
 #include "vcl/form.h"
-#include "vcl/textfile.h"
+#include "vcl/qtext.h"
 
 namespace vcl {
 
