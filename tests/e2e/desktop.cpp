@@ -122,13 +122,13 @@ void Desktop::stop(QProcess &p)
     }
 }
 
-bool Desktop::start()
+bool Desktop::start(const QStringList &arguments)
 {
     if (!home.isValid()) {
         lastError = QStringLiteral("no temporary folder");
         return false;
     }
-    return startServer() && (session == Session::X11 || startCompositor()) && startProgram();
+    return startServer() && (session == Session::X11 || startCompositor()) && startProgram(arguments);
 }
 
 bool Desktop::startServer()
@@ -241,9 +241,10 @@ bool Desktop::startCompositor()
     return why.isEmpty();
 }
 
-bool Desktop::startProgram()
+bool Desktop::startProgram(const QStringList &arguments)
 {
     program.setProgram(QStringLiteral(QUORVEL_EXE));
+    program.setArguments(arguments);
     program.setWorkingDirectory(home.path());
     program.setProcessEnvironment(sessionEnvironment(session, display, home.path()));
     program.setProcessChannelMode(QProcess::MergedChannels);

@@ -46,9 +46,10 @@ public:
     Desktop(const Desktop &) = delete;
     Desktop &operator=(const Desktop &) = delete;
 
-    // Starts Xvfb on a free display, then the program; true once the program
-    // shows a window. On false, error() says what went wrong.
-    bool start();
+    // Starts Xvfb on a free display, then the program with these arguments;
+    // true once the program shows a window. On false, error() says what went
+    // wrong.
+    bool start(const QStringList &arguments = {});
     QString error() const { return lastError; }
 
     // A folder of this session's own, for files the test writes or reads.
@@ -93,7 +94,7 @@ private:
     QList<Window> windowsOnScreen();
     bool mapCharacters(const QString &text);
     QHash<uint, int> spareKeys; // characters given a key of their own: its keycode
-    bool startProgram();
+    bool startProgram(const QStringList &arguments);
     bool tool(const QStringList &command, QByteArray *output = nullptr, int timeoutMs = 10000);
     void stop(QProcess &p);
 
