@@ -82,10 +82,16 @@ contents)
     # is one the package ships.
     page=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$dir/root/usr/share/man/man1/quorvel.1.gz" 2>"$dir/man.err")
     [[ -s $dir/man.err ]] && fail "the man page renders with warnings: $(cat "$dir/man.err")"
-    for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES; do
+    for section in NAME SYNOPSIS DESCRIPTION OPTIONS 'EXIT STATUS' ENVIRONMENT FILES; do
         grep -qx "$section" <<<"$page" || fail "the man page has no $section section"
     done
     grep -A1 -x NAME <<<"$page" | grep -q '^ *quorvel - ' || fail "the man page is not named after the command"
+    # The command line: its one argument and the program's own options.
+    sed -n '/^SYNOPSIS$/,/^[A-Z]/p' <<<"$page" | grep -q '\[file\]' || fail "the man page's SYNOPSIS has no FILE"
+    for option in -h --help -v --version; do
+        sed -n '/^OPTIONS$/,/^[A-Z]/p' <<<"$page" | grep -q -- "^ *.*$option\b" ||
+            fail "the man page's OPTIONS does not list $option"
+    done
     # Every setting from outside it heeds, and the one folder it writes of
     # its own accord.
     environment=$(sed -n '/^ENVIRONMENT$/,/^[A-Z]/p' <<<"$page")
@@ -96,7 +102,7 @@ contents)
     sed -n '/^FILES$/,/^[A-Z]/p' <<<"$page" | grep -q 'quorvel/recovery/' ||
         fail "the man page's FILES does not name the folder of the copies kept during a save"
     for f in $(grep -o '/usr/[^ ]*[^ .,;:)]' <<<"$page" | sort -u); do
-        grep -qx "\.$f" <<<"$listed" || fail "the man page names $f, which the package does not hold"
+        grep -qx "\.$f/\?" <<<"$listed" || fail "the man page names $f, which the package does not hold"
     done
     copyright=$dir/root/usr/share/doc/quorvel/copyright
     grep -q '^License: GPL-3+$' "$copyright" || fail "the copyright file does not name GPL-3+"
