@@ -52,12 +52,14 @@ class Desktop : public window::Fixture {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
+    void initTestCase() { QVERIFY(dir.isValid()); }
+    void init()
     {
-        QVERIFY(dir.isValid());
-        QVERIFY2(QLocale().language() == QLocale::German, "run with LC_ALL=de_DE.UTF-8");
+        // layoutStaysLeftToRight runs under Hebrew too; the rest in German.
+        if (QTest::currentTestFunction() != QByteArrayLiteral("layoutStaysLeftToRight"))
+            QVERIFY2(QLocale().language() == QLocale::German, "run with LC_ALL=de_DE.UTF-8");
+        QVERIFY(showWindow());
     }
-    void init() { QVERIFY(showWindow()); }
     void cleanup() { closeWindow(); }
 
     // The file dialog's own buttons in German; its title, the program's, as
@@ -119,6 +121,17 @@ private slots:
         QVERIFY2(reply.ok(), reply.why());
         QCOMPARE(title, QStringLiteral("Confirm"));
         QCOMPARE(buttons, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}));
+    }
+
+    // Qt's translations would mirror the whole window for a right-to-left
+    // language; the window keeps its stated layout (run under Hebrew too).
+    void layoutStaysLeftToRight()
+    {
+        // The translations are in: Qt's own Cancel is not English.
+        QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel") != QLatin1String("Cancel"));
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(form->layoutDirection(), Qt::LeftToRight);
+        QVERIFY(form->LoadBtn->mapTo(form.get(), QPoint()).x() > form->width() / 2);
     }
 
     // A file named on the command line: its text in the list, the grid
