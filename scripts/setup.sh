@@ -21,8 +21,9 @@ if [[ $mode == --test ]]; then
     # A Wayland compositor and Qt's Wayland platform, for the Wayland test.
     packages+=(weston qt6-wayland)
     # Building the Debian package both ways (cpack, and dpkg-buildpackage
-    # with debhelper) and checking it and its desktop files.
-    packages+=(dpkg-dev debhelper file lintian man-db desktop-file-utils appstream)
+    # with debhelper, which also wants build-essential) and checking it and
+    # its desktop files.
+    packages+=(dpkg-dev debhelper build-essential file lintian man-db desktop-file-utils appstream)
     # Qt's and QScintilla's own translations, which the package recommends,
     # for the test of the file dialogs and context menus in German.
     packages+=(qt6-translations-l10n libqscintilla2-qt6-l10n)
