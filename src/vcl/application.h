@@ -68,7 +68,7 @@ extern TApplication *Application;
 QWidget *boxOwner();
 
 // A file named on the command line, as a full path in the file system's own
-// spelling (vcl/paths.h).
+// spelling (files/paths.h).
 std::string fileNameFromArgument(const std::string &argument);
 
 // The program's name from an executable path, as the title rule asks.
