@@ -246,7 +246,10 @@ bool Desktop::startProgram(const QStringList &arguments)
     program.setProgram(QStringLiteral(QUORVEL_EXE));
     program.setArguments(arguments);
     program.setWorkingDirectory(home.path());
-    program.setProcessEnvironment(sessionEnvironment(session, display, home.path()));
+    QProcessEnvironment env = sessionEnvironment(session, display, home.path());
+    for (auto v = programVariables.cbegin(); v != programVariables.cend(); ++v)
+        env.insert(v.key(), v.value());
+    program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
     dieWithParent(program);
     program.start();

@@ -50,6 +50,8 @@ public:
     // true once the program shows a window. On false, error() says what went
     // wrong.
     bool start(const QStringList &arguments = {});
+    // A variable of the program's environment (LC_ALL, say), set before start().
+    void setProgramVariable(const QString &name, const QString &value) { programVariables.insert(name, value); }
     QString error() const { return lastError; }
 
     // A folder of this session's own, for files the test writes or reads.
@@ -104,6 +106,7 @@ private:
     QProcess server;
     QProcess compositor; // Weston, in a Wayland session
     QProcess program;
+    QHash<QString, QString> programVariables;
     QString lastError;
 };
 

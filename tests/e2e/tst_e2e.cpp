@@ -713,6 +713,22 @@ private slots:
         }
     }
 
+    // On a German desktop Qt's own texts are German; the question before
+    // unsaved edits are lost keeps its title and its buttons as drawn here.
+    void germanDesktopKeepsTheConfirmationBox()
+    {
+        desk = std::make_unique<Desktop>();
+        desk->setProgramVariable(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+        STEP(launch());
+        GridRead read;
+        STEP(expectStartedGrid(read));
+        STEP(editPhraseList());
+        CHECK(desk->requestClose(main), QStringLiteral("cannot ask the window to close"));
+        STEP(answerBox(QStringLiteral("Confirm"), QMessageBox::Question, QStringLiteral("Save phrase list first?"),
+            {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}, QStringLiteral("&No"), true));
+        STEP(expectExit(QStringLiteral("after No")));
+    }
+
     void typingIntoCellWidensItsColumn()
     {
         STEP(launch());
