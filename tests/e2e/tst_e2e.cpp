@@ -551,7 +551,9 @@ private slots:
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write("Blue ice\r\n") == 10);
         f.close();
-        STEP(launch(true, {path}));
+        // Named as a shell there names it: the program runs in the session's
+        // folder.
+        STEP(launch(true, {QStringLiteral("start list.txt")}));
         const CellLook loaded = CellLook::parse(QStringLiteral("[Blue] ice"));
         GridRead read;
         STEP(expectGrid(QStringLiteral("after a start with a list named"), {loaded}, read, [&](const GridRead &g) {
@@ -566,8 +568,10 @@ private slots:
     void unreadableFileOnCommandLineShowsTheLoadsError()
     {
         desk = std::make_unique<Desktop>();
+        // Named relative to the folder the program runs in; the box names the
+        // full path, as after the dialog.
         const QString path = desk->folder() + QStringLiteral("/no such list.txt");
-        STEP(launch(true, {path}));
+        STEP(launch(true, {QStringLiteral("no such list.txt")}));
         STEP(answerBox(QStringLiteral("quorvel"), QMessageBox::Critical,
             QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path), {QStringLiteral("OK")},
             QStringLiteral("OK"), false));
