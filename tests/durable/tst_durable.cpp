@@ -518,7 +518,18 @@ void Durable::killedDraftIsWholeOrNone()
             ++found;
             left[0].remove();
         }
-        QVERIFY2(entries(stateFolder + "/quorvel/drafts").isEmpty(), where + ": something is left");
+        // At most the lock of a window killed before its draft, and the
+        // part it wrote: gone once the lock is older than a lock just made.
+        const std::string drafts = stateFolder + "/quorvel/drafts";
+        const QStringList rest = entries(drafts);
+        QVERIFY2(rest.filter(QRegularExpression("^[0-9a-f]{16}\\.(lock|partial)$")) == rest,
+                 where + ": " + rest.join(", ").toUtf8());
+        for (const QString &name : rest.filter(".lock")) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, (drafts + "/" + name.toStdString()).c_str(), times, 0), 0);
+        }
+        QVERIFY(vcl::leftDrafts().empty());
+        QVERIFY2(entries(drafts).isEmpty(), where + ": something is left");
     }
     // The kills landed on both sides of the rename.
     QVERIFY2(found > 0 && found < 20, QByteArray::number(found) + " of 20 kills left a draft");

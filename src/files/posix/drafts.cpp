@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <string_view>
 
@@ -234,9 +235,11 @@ std::vector<LeftDraft> leftDrafts()
             continue;
         if (!isDraft) {
             // A window gone before it kept a draft, or one whose draft was
-            // removed but not its lock.
-            struct stat info {};
-            if (lock >= 0 && ::fstatat(drafts.fd, (id + draftSuffix).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            // removed but not its lock; unless it is a lock just made, not
+            // yet taken by its window.
+            struct stat info {}, made {};
+            if (lock >= 0 && ::fstatat(drafts.fd, (id + draftSuffix).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0
+                && ::fstat(lock, &made) == 0 && made.st_mtime < std::time(nullptr) - 60)
                 removeDraft(drafts.fd, id);
             continue;
         }
