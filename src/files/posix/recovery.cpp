@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include <dirent.h>
 #include <sys/file.h>
 
 #include <ctime>

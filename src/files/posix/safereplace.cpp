@@ -11,7 +11,6 @@
 
 #include "files/posix/descriptor.h"
 #include "files/posix/recoverycopy.h"
-#include "files/recovery.h"
 #include "files/xattrs.h"
 
 namespace vcl::fileio {
