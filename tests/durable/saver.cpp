@@ -21,7 +21,7 @@
 int main(int argc, char **argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: saver TARGET SOURCE\n");
+        std::fprintf(stderr, "usage: saver TARGET SOURCE, or saver --draft SOURCE\n");
         return 2;
     }
     ::signal(SIGXFSZ, SIG_IGN);   // as the program's start-up does
