@@ -1109,10 +1109,13 @@ int benchMain(int argc, char **argv, const Options &o)
         measureGridEditor(o);
     }
     measureLoads(o, files);
+    // The rows older builds have, in the order they measure them, so that a
+    // comparison with one (scripts/compare-bench.sh) runs them from the same
+    // state; then the newer rows.
+    measureLongLines(o, longFiles, files.back(), capacityList);
     measureFirstLoad(o, files.back());
     const std::vector<std::string> encoded = measureEncodedLoads(o, dir, sizes.back());
     measureEncodingPasses(o, encoded[0], encoded[1]);
-    measureLongLines(o, longFiles, files.back(), capacityList);
     if (!o.loadsOnly) {
         measureSaveAndEditing(o, files.back(), dir);
         measureDraftStall(o, files.back());
