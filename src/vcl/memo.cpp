@@ -140,7 +140,11 @@ TMemo::TMemo(QWidget *parent) : QWidget(parent), editor(new Editor(this))
     connect(editor, &Sci::SCN_MODIFIED, this,
             [this](int position, int type, const char *, int n) { modified(type, position, n); });
     installMemoAccessible();
-    connect(editor, &Sci::SCN_UPDATEUI, this, [this] { accessibleCaretMoved(this); });
+    connect(editor, &Sci::SCN_UPDATEUI, this, [this](int updated) {
+        if (updated & Sci::SC_UPDATE_SELECTION)
+            keepCaretOnClusters();
+        accessibleCaretMoved(this);
+    });
 }
 
 TMemo::~TMemo()

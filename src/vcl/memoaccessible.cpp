@@ -220,10 +220,7 @@ bool MemoAccessible::boundaries(long position, QAccessible::TextBoundaryType bou
             *start = send(Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(*end), 1);
         }
         // A word cut by a break goes on in the next piece.
-        while (memo()->midWordBreak(*end))
-            *end = send(Sci::SCI_WORDENDPOSITION, static_cast<unsigned long>(*end + 1), 1);
-        while (memo()->midWordBreak(*start - 1))
-            *start = send(Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(*start - 1), 1);
+        memo()->wholeWord(start, end);
         return true;
     case QAccessible::LineBoundary:
     case QAccessible::ParagraphBoundary:
