@@ -7,7 +7,7 @@
 #include <QPalette>
 
 #include "core/utf8.h"
-#include "vcl/codepage.h"
+#include "vcl/qtext.h"
 #include "vcl/colors.h"
 #include "vcl/devicepixels.h"
 

@@ -14,7 +14,7 @@
 
 #include "support/bytes.h"
 #include "support/keys.h"
-#include "vcl/codepage.h"
+#include "vcl/qtext.h"
 #include "vcl/memo.h"
 
 using vcl::TMemo;
