@@ -6,20 +6,11 @@
 #include <algorithm>
 
 #include "core/utf8.h"
+#include "vcl/qtext.h"
 
 namespace vcl {
 
 namespace {
-
-// The length of the well-formed UTF-8 sequence at s[i], 0 for none.
-size_t sequenceAt(std::string_view s, size_t i)
-{
-    const auto c = static_cast<unsigned char>(s[i]);
-    const size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (n == 0 || s.size() - i < n)
-        return 0;
-    return quorvel::isValidUtf8(s.substr(i, n)) ? n : 0;
-}
 
 // A regional indicator (U+1F1E6..U+1F1FF) begins at s[i].
 bool regionalIndicatorAt(std::string_view s, size_t i)
@@ -32,20 +23,8 @@ bool regionalIndicatorAt(std::string_view s, size_t i)
 
 Graphemes::Graphemes(std::string_view span)
 {
-    // The span as UTF-16, and where each of its units begins in the bytes.
-    QString text;
     std::vector<size_t> unitAt;
-    text.reserve(qsizetype(span.size()));
-    unitAt.reserve(span.size() + 1);
-    for (size_t i = 0; i < span.size();) {
-        const size_t n = sequenceAt(span, i);
-        const QString c = n ? QString::fromUtf8(span.data() + i, qsizetype(n)) : QString(QChar::ReplacementCharacter);
-        for (qsizetype k = 0; k < c.size(); ++k)
-            unitAt.push_back(i);
-        text += c;
-        i += n ? n : 1;
-    }
-    unitAt.push_back(span.size());
+    const QString text = toQt(span, &unitAt);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     at.push_back(0);
     for (qsizetype b = finder.toNextBoundary(); b > 0; b = finder.toNextBoundary())

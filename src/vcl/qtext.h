@@ -6,6 +6,9 @@
 #include <QStringDecoder>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/utf8.h"
 
 namespace vcl {
 
@@ -22,6 +25,32 @@ inline std::string fromQt(const QString &s)
 {
     const QByteArray b = s.toUtf8();
     return std::string(b.constData(), size_t(b.size()));
+}
+
+// The text of s, and where each of its UTF-16 units begins in s (and s's
+// size after the last), for code that maps positions between the two. A
+// byte that begins no well-formed sequence is a U+FFFD of its own.
+inline QString toQt(std::string_view s, std::vector<size_t> *unitAt)
+{
+    QString text;
+    text.reserve(qsizetype(s.size()));
+    unitAt->clear();
+    unitAt->reserve(s.size() + 1);
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n > 1 && (s.size() - i < n || !quorvel::isValidUtf8(s.substr(i, n))))
+            n = 0;
+        const qsizetype before = text.size();
+        if (n == 0)
+            text += QChar(QChar::ReplacementCharacter);
+        else
+            text += QString::fromUtf8(s.data() + i, qsizetype(n));
+        unitAt->insert(unitAt->end(), size_t(text.size() - before), i);
+        i += n ? n : 1;
+    }
+    unitAt->push_back(s.size());
+    return text;
 }
 
 } // namespace vcl

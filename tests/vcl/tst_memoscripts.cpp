@@ -5,6 +5,9 @@
 
 #include <QClipboard>
 #include <QTextBoundaryFinder>
+#include <QFontMetricsF>
+#include <QStyleHints>
+#include <QPainter>
 #include <QTextLayout>
 
 #include <memory>
@@ -42,6 +45,26 @@ QList<qsizetype> clusterStarts(const std::string &utf8)
     for (qsizetype b = finder.toNextBoundary(); b > 0; b = finder.toNextBoundary())
         starts << qsizetype(text.left(b).toUtf8().size());
     return starts;
+}
+
+// The columns of a row of img (top, height) that hold anything but the
+// paper and the selection's background.
+QList<int> inkedColumns(const QImage &img, int top, int height, const QList<QColor> &backgrounds)
+{
+    const auto far = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 96;
+    };
+    QList<int> columns;
+    for (int x = 0; x < img.width(); ++x) {
+        for (int y = top; y < top + height; ++y) {
+            const QColor c = img.pixelColor(x, y);
+            if (std::all_of(backgrounds.begin(), backgrounds.end(), [&](QColor b) { return far(c, b); })) {
+                columns << x;
+                break;
+            }
+        }
+    }
+    return columns;
 }
 
 } // namespace
@@ -117,6 +140,123 @@ private slots:
         QCOMPARE(bytes(memo->Lines()->Text()), after);
         QCOMPARE(int(memo->SelStart()), selStart);
         QCOMPARE(int(memo->SelLength()), selLength);
+    }
+
+    // Every line is drawn where its text is, in the order Qt lays the same
+    // text out as a paragraph: right-to-left lines too, whether loaded,
+    // typed, or selected.
+    void rightToLeftLinesAreDrawn_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<bool>("selected");
+        const QString hebrew = QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd");   // shalom
+        const QString arabic = QString::fromUtf8("\u0645\u0631\u062d\u0628\u0627");   // marhaba
+        QTest::newRow("hebrew") << hebrew << false << false;
+        QTest::newRow("arabic") << arabic << false << false;
+        QTest::newRow("hebrew-in-parentheses") << "(" + hebrew + ")" << false << false;
+        QTest::newRow("latin-then-hebrew") << "abc " + hebrew << false << false;
+        QTest::newRow("hebrew-then-digits") << hebrew + " 123" << false << false;
+        QTest::newRow("arabic-two-words") << arabic + " " + arabic << false << false;
+        QTest::newRow("typed-hebrew") << QString::fromUtf8("\u05db\u05d7\u05d5\u05dc") << true << false;   // kachol
+        QTest::newRow("hebrew-selected") << hebrew << false << true;
+        QTest::newRow("ascii") << QStringLiteral("Banana split") << false << false;
+        QTest::newRow("ascii-selected") << QStringLiteral("Banana split") << false << true;
+    }
+    void rightToLeftLinesAreDrawn()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, typed);
+        QFETCH(bool, selected);
+        memo->Lines()->SetText("first\r\n");
+        memo->SetSelStart(7);
+        if (typed) {
+            for (const QChar c : text) {
+                QTest::sendKeyEvent(QTest::Press, memo, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Release, memo, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            }
+            QCOMPARE(vcl::toQt(memo->Lines()->Get(1)), text);
+        } else {
+            memo->Lines()->SetText(vcl::fromQt("first\r\n" + text + "\r\nlast"));
+        }
+        if (selected) {
+            memo->SetSelStart(7);
+            memo->SetSelLength(vcl::fromQt(text).size());
+        } else {
+            memo->SetSelStart(0);
+        }
+        Sci *editor = shown(memo);
+        QWidget *area = editor->viewport();
+        const QImage shownImage = area->grab().toImage();
+        const long lineStart = editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, 1UL);
+        const int top = int(editor->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, lineStart));
+        const int x0 = int(editor->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, lineStart));
+        const int height = int(editor->SendScintilla(Sci::SCI_TEXTHEIGHT, 1UL));
+
+        // The same text as a plain layout lays it out, at the same place.
+        const QColor paper = area->palette().color(QPalette::Base);
+        QImage expected(shownImage.size(), QImage::Format_RGB32);
+        expected.fill(paper);
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(20);
+        QTextLayout layout(text, font, area);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        {
+            QPainter p(&expected);
+            p.setPen(area->palette().color(QPalette::Text));
+            const int baseline = top + int(QFontMetricsF(font, area).ascent());
+            QList<QTextLayout::FormatRange> selection;
+            if (selected) {
+                QTextCharFormat format;
+                format.setBackground(area->palette().color(QPalette::Highlight));
+                format.setForeground(area->palette().color(QPalette::HighlightedText));
+                selection.append({0, int(text.size()), format});
+            }
+            layout.draw(&p, QPointF(x0, baseline - line.ascent()), selection);
+        }
+        // Selected, the text is drawn in the selection's colours, which
+        // are the theme's.
+        const QList<QColor> backgrounds = {paper, area->palette().color(QPalette::Highlight)};
+        const QList<int> want = inkedColumns(expected, top, height, backgrounds);
+        const QList<int> got = inkedColumns(shownImage, top, height, backgrounds);
+        QVERIFY2(want.size() > 20, qPrintable(QString::number(want.size())));
+        int differ = 0;
+        for (int x : want)
+            differ += got.contains(x) ? 0 : 1;
+        for (int x : got)
+            differ += want.contains(x) ? 0 : 1;
+        if (differ > 2) {
+            shownImage.save(QDir::temp().filePath(QString("memoscripts-%1.png").arg(QTest::currentDataTag())));
+            expected.save(QDir::temp().filePath(QString("memoscripts-%1-expected.png").arg(QTest::currentDataTag())));
+        }
+        QVERIFY2(differ <= 2, qPrintable(QString("%1 columns differ of %2").arg(differ).arg(want.size())));
+    }
+
+    // A click on a right-to-left word puts the caret where the click is as
+    // the word is drawn: its right end is the word's start.
+    void clickOnARightToLeftLine()
+    {
+        const QString hebrew = QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd");
+        memo->Lines()->SetText(vcl::fromQt("ab\r\n" + hebrew + "\r\n"));
+        Sci *editor = shown(memo);
+        const long start = editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, 1UL);
+        const int y = int(editor->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, start)) + 5;
+        const int x0 = int(editor->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, start));
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(20);
+        const int width = QFontMetrics(font).horizontalAdvance(hebrew);
+        // Clicks apart in time, each a click of its own, not a double click.
+        const int apart = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(x0 + width - 1, y), apart);
+        QCOMPARE(memo->SelStart(), size_t(4));
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(x0 + 1, y), apart);
+        QCOMPARE(memo->SelStart(), size_t(12));
+        // Shift and a click: the selection from there, as drawn.
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::ShiftModifier, QPoint(x0 + width - 1, y), apart);
+        QCOMPARE(memo->SelStart(), size_t(4));
+        QCOMPARE(memo->SelLength(), size_t(8));
     }
 
     // A line of clusters longer than a piece is cut between clusters only,
