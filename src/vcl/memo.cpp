@@ -411,6 +411,11 @@ void TMemo::applyStyle()
     QFont font = textFont;
     if (font.pointSizeF() <= 0 && font.pixelSize() > 0)
         font.setPointSizeF(font.pixelSize() * 72.0 / logicalDpiY());
+    // The box shapes its text as any text box does (Arabic joined, marks on
+    // their letters, emoji sequences as one), whatever the font it is given
+    // leaves out for measuring fast.
+    font.setStyleStrategy(QFont::PreferDefault);
+    font.setKerning(true);
     editor->setFont(font);
     const QColor textColour = palette().color(QPalette::Text);
     // A fixed paper is a light-theme colour: with a dark theme's light text

@@ -17,6 +17,7 @@
 
 #include "support/bytes.h"
 #include "support/keys.h"
+#include "vcl/layout.h"
 #include "vcl/qtext.h"
 #include "vcl/memo.h"
 
@@ -82,9 +83,8 @@ private slots:
         window->resize(400, 300);
         memo = new TMemo(window.get());
         memo->setGeometry(10, 10, 360, 260);
-        QFont font(QStringLiteral("Liberation Sans"));
-        font.setPixelSize(20);
-        memo->SetFont(font);
+        // The window's font, which leaves shaping out for the grid's sake.
+        memo->SetFont(vcl::layoutFont(25));
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         memo->setFocus();
@@ -160,6 +160,8 @@ private slots:
         QTest::newRow("arabic-two-words") << arabic + " " + arabic << false << false;
         QTest::newRow("typed-hebrew") << QString::fromUtf8("\u05db\u05d7\u05d5\u05dc") << true << false;   // kachol
         QTest::newRow("hebrew-selected") << hebrew << false << true;
+        QTest::newRow("family-emoji") << vcl::toQt(str(family + " family")) << false << false;
+        QTest::newRow("flag") << vcl::toQt(str("x " + france)) << false << false;
         QTest::newRow("ascii") << QStringLiteral("Banana split") << false << false;
         QTest::newRow("ascii-selected") << QStringLiteral("Banana split") << false << true;
     }
@@ -193,11 +195,12 @@ private slots:
         const int x0 = int(editor->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, lineStart));
         const int height = int(editor->SendScintilla(Sci::SCI_TEXTHEIGHT, 1UL));
 
-        // The same text as a plain layout lays it out, at the same place.
+        // The same text as a plain layout lays it out, at the same place, in
+        // a plain font of the same size.
         const QColor paper = area->palette().color(QPalette::Base);
         QImage expected(shownImage.size(), QImage::Format_RGB32);
         expected.fill(paper);
-        QFont font(QStringLiteral("Liberation Sans"));
+        QFont font(QStringLiteral("Arial"));
         font.setPixelSize(20);
         QTextLayout layout(text, font, area);
         layout.beginLayout();
@@ -244,7 +247,7 @@ private slots:
         const long start = editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, 1UL);
         const int y = int(editor->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, start)) + 5;
         const int x0 = int(editor->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, start));
-        QFont font(QStringLiteral("Liberation Sans"));
+        QFont font(QStringLiteral("Arial"));
         font.setPixelSize(20);
         const int width = QFontMetrics(font).horizontalAdvance(hebrew);
         // Clicks apart in time, each a click of its own, not a double click.
