@@ -262,6 +262,33 @@ private slots:
         QCOMPARE(memo->SelLength(), size_t(8));
     }
 
+    // Up and Down keep the caret's column as near as they can, and never
+    // leave it inside a cluster.
+    void upAndDownLandBetweenClusters_data()
+    {
+        QTest::addColumn<int>("column");   // x's before the caret on the first line
+        for (const int column : {1, 2, 3, 5, 8, 12})
+            QTest::newRow(QByteArray::number(column)) << column;
+    }
+    void upAndDownLandBetweenClusters()
+    {
+        QFETCH(int, column);
+        std::string families;
+        for (int i = 0; i < 8; ++i)
+            families += str(family);
+        memo->Lines()->SetText(std::string(12, 'x') + "\r\n" + families + "\r\n" + std::string(12, 'x'));
+        memo->SetSelStart(size_t(column));
+        press(memo, "Down");
+        const auto between = [&] {
+            const size_t at = memo->SelStart() - 14;   // in the second line
+            return memo->SelLength() == 0 && at % size_t(family.size()) == 0;
+        };
+        QTRY_VERIFY2(between(), qPrintable(QString::number(memo->SelStart())));
+        memo->SetSelStart(size_t(14 + 18 * 8 + 2 + column));
+        press(memo, "Up");
+        QTRY_VERIFY2(between(), qPrintable(QString::number(memo->SelStart())));
+    }
+
     // A line of clusters longer than a piece is cut between clusters only,
     // however it arrives; its bytes stay as they were.
     void piecesEndBetweenClusters_data()
