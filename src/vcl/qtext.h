@@ -27,6 +27,22 @@ inline std::string fromQt(const QString &s)
     return std::string(b.constData(), size_t(b.size()));
 }
 
+// text without a surrogate that has no partner: half a character, which
+// UTF-8 cannot hold (QString::toUtf8 would make it a '?'). Qt's AT-SPI
+// bridge cuts text put in by a screen reader to its length in characters
+// counted as UTF-16 units, leaving one at the end.
+inline QString withoutLoneSurrogates(QString text)
+{
+    for (qsizetype i = text.size(); i-- > 0;) {
+        const bool paired = text[i].isHighSurrogate() ? i + 1 < text.size() && text[i + 1].isLowSurrogate()
+                            : text[i].isLowSurrogate() ? i > 0 && text[i - 1].isHighSurrogate()
+                                                       : true;
+        if (!paired)
+            text.remove(i, 1);
+    }
+    return text;
+}
+
 // The text of s, and where each of its UTF-16 units begins in s (and s's
 // size after the last), for code that maps positions between the two. A
 // byte that begins no well-formed sequence is a U+FFFD of its own.

@@ -551,6 +551,9 @@ private slots:
         QCOMPARE(reader->textAtOffset(at, QAccessible::CharBoundary, &start, &end), character);
         QCOMPARE(start, at);
         QCOMPARE(end, at + 1);
+        // Half a character put in (as Qt's bridge cuts an emoji) is left out.
+        QAccessible::queryAccessibleInterface(w)->editableTextInterface()->insertText(0, QString(QChar(0xD83D)));
+        QCOMPARE(shows(), text);
 
         if (!QAccessible::isActive()) {
             reader->setCursorPosition(caret);

@@ -7,6 +7,7 @@
 
 #include "vcl/controls.h"
 #include "vcl/inplaceedit.h"
+#include "vcl/qtext.h"
 
 namespace vcl {
 
@@ -246,7 +247,7 @@ void LineEditAccessible::insertText(int offset, const QString &text) { replaceTe
 void LineEditAccessible::replaceText(int startOffset, int endOffset, const QString &text)
 {
     const int start = unitOf(startOffset);
-    edit()->setText(edit()->text().replace(start, std::max(0, unitOf(endOffset) - start), text));
+    edit()->setText(edit()->text().replace(start, std::max(0, unitOf(endOffset) - start), withoutLoneSurrogates(text)));
 }
 
 } // namespace vcl

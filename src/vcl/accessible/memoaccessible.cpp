@@ -353,7 +353,7 @@ void MemoAccessible::replaceText(int startOffset, int endOffset, const QString &
 {
     const long start = position(std::max(0, startOffset));
     const long end = endOffset > startOffset ? position(endOffset, false) : start;
-    memo()->replaceRange(start, std::max(start, end), withCrLf(text));
+    memo()->replaceRange(start, std::max(start, end), withCrLf(withoutLoneSurrogates(text)));
 }
 
 } // namespace vcl
