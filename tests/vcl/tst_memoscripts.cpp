@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QStyleHints>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextLayout>
 
 #include <memory>
@@ -235,6 +236,23 @@ private slots:
             expected.save(QDir::temp().filePath(QString("memoscripts-%1-expected.png").arg(QTest::currentDataTag())));
         }
         QVERIFY2(differ <= 2, qPrintable(QString("%1 columns differ of %2").arg(differ).arg(want.size())));
+    }
+
+    // The box scrolls as far as its widest right-to-left line reaches.
+    void aWideRightToLeftLineCanBeScrolledTo()
+    {
+        QString line;
+        for (int i = 0; i < 20; ++i)
+            line += QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd ");
+        memo->SetScrollBars(true, true);
+        memo->Lines()->SetText(vcl::fromQt("ab\r\n" + line));
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(20);
+        const int width = QFontMetrics(font).horizontalAdvance(line);
+        QVERIFY(width > memo->width());
+        Sci *editor = shown(memo);
+        QTRY_VERIFY(editor->SendScintilla(Sci::SCI_GETSCROLLWIDTH) >= width);
+        QVERIFY(editor->horizontalScrollBar()->maximum() > 0);
     }
 
     // A click on a right-to-left word puts the caret where the click is as
