@@ -58,7 +58,7 @@ void installLineEditAccessible()
     (void)installed;
 }
 
-LineEditAccessible::LineEditAccessible(QLineEdit *edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
+LineEditAccessible::LineEditAccessible(QLineEdit *edit) : TextBoxAccessible(edit) {}
 
 QLineEdit *LineEditAccessible::edit() const { return static_cast<QLineEdit *>(widget()); }
 
@@ -84,15 +84,6 @@ QAccessible::State LineEditAccessible::state() const
     s.readOnly = edit()->isReadOnly();
     s.selectableText = true;
     return s;
-}
-
-void *LineEditAccessible::interface_cast(QAccessible::InterfaceType t)
-{
-    if (t == QAccessible::TextInterface)
-        return static_cast<QAccessibleTextInterface *>(this);
-    if (t == QAccessible::EditableTextInterface)
-        return static_cast<QAccessibleEditableTextInterface *>(this);
-    return QAccessibleWidget::interface_cast(t);
 }
 
 int LineEditAccessible::unitOf(int offset) const
@@ -126,8 +117,6 @@ void LineEditAccessible::selection(int selectionIndex, int *startOffset, int *en
 }
 
 int LineEditAccessible::selectionCount() const { return edit()->hasSelectedText() ? 1 : 0; }
-
-void LineEditAccessible::addSelection(int startOffset, int endOffset) { setSelection(0, startOffset, endOffset); }
 
 void LineEditAccessible::removeSelection(int selectionIndex)
 {
@@ -239,10 +228,6 @@ QString LineEditAccessible::attributes(int offset, int *startOffset, int *endOff
     *endOffset = characterCount();
     return QString();
 }
-
-void LineEditAccessible::deleteText(int startOffset, int endOffset) { replaceText(startOffset, endOffset, QString()); }
-
-void LineEditAccessible::insertText(int offset, const QString &text) { replaceText(offset, offset, text); }
 
 void LineEditAccessible::replaceText(int startOffset, int endOffset, const QString &text)
 {

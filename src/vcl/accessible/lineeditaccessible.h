@@ -5,7 +5,7 @@
 // and an offset after it lands inside it.
 #pragma once
 
-#include <QAccessibleWidget>
+#include "vcl/accessible/textboxaccessible.h"
 
 class QLineEdit;
 
@@ -15,21 +15,17 @@ namespace vcl {
 // LineEditAccessible; safe to call often.
 void installLineEditAccessible();
 
-class LineEditAccessible : public QAccessibleWidget,
-                           public QAccessibleTextInterface,
-                           public QAccessibleEditableTextInterface {
+class LineEditAccessible : public TextBoxAccessible {
 public:
     explicit LineEditAccessible(QLineEdit *edit);
 
     QString text(QAccessible::Text t) const override;
     void setText(QAccessible::Text t, const QString &text) override;
     QAccessible::State state() const override;
-    void *interface_cast(QAccessible::InterfaceType t) override;
 
     // Text, in characters
     void selection(int selectionIndex, int *startOffset, int *endOffset) const override;
     int selectionCount() const override;
-    void addSelection(int startOffset, int endOffset) override;
     void removeSelection(int selectionIndex) override;
     void setSelection(int selectionIndex, int startOffset, int endOffset) override;
     int cursorPosition() const override;
@@ -48,8 +44,6 @@ public:
     QString attributes(int offset, int *startOffset, int *endOffset) const override;
 
     // Editable text, in characters
-    void deleteText(int startOffset, int endOffset) override;
-    void insertText(int offset, const QString &text) override;
     void replaceText(int startOffset, int endOffset, const QString &text) override;
 
 private:
