@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,16 +101,19 @@ std::vector<std::pair<long, long>> rowsOf(const QsciScintillaBase *editor, long 
     const auto y = [&](long p) { return editor->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, p); };
     const long top = y(start);
     const long height = editor->SendScintilla(Sci::SCI_TEXTHEIGHT, static_cast<unsigned long>(line));
+    const auto after = [&](long p) { return editor->SendScintilla(Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(p)); };
+    const auto before = [&](long p) { return editor->SendScintilla(Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(p)); };
     long from = start;
     for (long row = 1; row < rows; ++row) {
-        // The first position shown in the next row.
-        long lo = from, hi = end;
+        // The first character shown lower than the row above: in [lo, hi].
+        const long below = top + row * height;
+        long lo = after(from), hi = end;
         while (lo < hi) {
-            const long mid = editor->SendScintilla(Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(lo + (hi - lo) / 2 - 1));
-            if (mid >= hi || y(mid) >= top + row * height)
-                hi = std::min(hi, mid);
+            const long at = before(after(lo + (hi - lo) / 2));   // a character's start, in [lo, hi)
+            if (y(at) >= below)
+                hi = at;
             else
-                lo = editor->SendScintilla(Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(mid));
+                lo = after(at);
         }
         out.emplace_back(from, lo);
         from = lo;

@@ -238,6 +238,27 @@ private slots:
         QVERIFY2(differ <= 2, qPrintable(QString("%1 columns differ of %2").arg(differ).arg(want.size())));
     }
 
+    // A wrapped line with right-to-left words in it (the note wraps) shows
+    // text in each of its rows. (The editor wraps it by the widths of its
+    // left-to-right words alone: it takes the others for words of no width.)
+    void aWrappedRightToLeftLineShowsInEveryRow()
+    {
+        QString line;
+        for (int i = 0; i < 30; ++i)
+            line += QString::fromUtf8("blueberry \u05e9\u05dc\u05d5\u05dd ");
+        memo->SetWordWrap(true);
+        memo->Lines()->SetText(vcl::fromQt(line));
+        Sci *editor = shown(memo);
+        // The editor wraps lines as it goes idle.
+        QTRY_VERIFY(editor->SendScintilla(Sci::SCI_WRAPCOUNT, 0UL) >= 3);
+        const long rows = editor->SendScintilla(Sci::SCI_WRAPCOUNT, 0UL);
+        const QImage image = editor->viewport()->grab().toImage();
+        const int height = int(editor->SendScintilla(Sci::SCI_TEXTHEIGHT, 0UL));
+        const QColor paper = editor->viewport()->palette().color(QPalette::Base);
+        for (int row = 0; row < rows; ++row)
+            QVERIFY2(inkedColumns(image, row * height, height, {paper}).size() > 50, qPrintable(QString::number(row)));
+    }
+
     // The box scrolls as far as its widest right-to-left line reaches.
     void aWideRightToLeftLineCanBeScrolledTo()
     {
