@@ -141,7 +141,7 @@ private:
     // character) at pos: pos itself between clusters, else the edge after
     // it (toward > 0), before it (toward < 0) or the nearer one (0).
     long clusterEdge(long pos, int toward) const;
-    // The caret and an empty selection's anchor never rest inside a cluster.
+    // The caret and the selection's anchor never rest inside a cluster.
     void keepCaretOnClusters();
     // Where the editor draws the text.
     QWidget *textArea() const;

@@ -284,10 +284,13 @@ void TMemo::keepCaretOnClusters()
 {
     using Sci = QsciScintillaBase;
     const long caret = send(Sci::SCI_GETCURRENTPOS), anchor = send(Sci::SCI_GETANCHOR);
-    const long edge = clusterEdge(caret, 0);
-    if (edge == caret)
-        return;
-    setSelection(anchor == caret ? edge : anchor, edge);
+    // A selection takes in the whole clusters at its ends; a caret goes to
+    // the nearer edge.
+    const int outward = caret > anchor ? 1 : caret < anchor ? -1 : 0;
+    const long caretEdge = clusterEdge(caret, outward);
+    const long anchorEdge = outward == 0 ? caretEdge : clusterEdge(anchor, -outward);
+    if (caretEdge != caret || anchorEdge != anchor)
+        setSelection(anchorEdge, caretEdge);
 }
 
 } // namespace vcl

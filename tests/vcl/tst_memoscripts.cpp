@@ -125,6 +125,9 @@ private slots:
         // The caret put inside a cluster goes to its nearer edge, and what is
         // typed lands there, never inside.
         QTest::newRow("typed-at-caret-inside") << fam << 5 << "Z" << 2 << 0 << "az" + family + "b";
+        // A selection made inside clusters (by a screen reader) takes them in
+        // whole, and what is typed replaces them.
+        QTest::newRow("typed-over-selection-inside") << fam << 5 << "S+Right Z" << 2 << 0 << QByteArray("azb");
         QTest::newRow("typed-at-caret-inside-flag") << flags << 13 << "Z" << 10 << 0 << "x" + france + "z" + germany;
     }
     void keysStepOverClusters()
