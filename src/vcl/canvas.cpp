@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QGlyphRun>
+#include <QTextLayout>
 
 #include "core/utf8.h"
 #include "vcl/codepage.h"
@@ -127,45 +129,203 @@ int summedAdvances(const QFont &font, std::string_view text)
 
 } // namespace
 
-void TCanvas::TextOut(int x, int y, std::string_view text)
+void TTextPieces::Add(std::string_view text, const TFont &font)
 {
-    if (!painter || text.empty())
+    if (!text.empty())
+        pieces.push_back({std::string(text), font});
+    width = -1;
+}
+
+namespace {
+
+bool printableAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return plainGlyph(uchar(c)); });
+}
+
+// The font a piece is laid out in. Printable ASCII needs no shaping, and is
+// not shaped: its glyphs stand at their own advances as they always have, and
+// its width is a plain sum. Everything else is shaped, as a line edit shapes
+// it: Arabic joined, marks on their letters, emoji sequences one glyph.
+QFont pieceFont(const TFont &font, std::string_view text)
+{
+    QFont f = font.Font();
+    f.setStyleStrategy(printableAscii(text) ? QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping)
+                                            : QFont::StyleStrategy(f.styleStrategy() & ~QFont::PreferNoShaping));
+    return f;
+}
+
+int advanceOf(const QFont &font, std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    if (const int width = summedAdvances(font, text))
+        return width;
+    return QFontMetrics(font).horizontalAdvance(toQt(text));
+}
+
+// Whether the bidirectional algorithm may put any character of the text
+// anywhere but in its logical place: the text holds a right-to-left letter,
+// an Arabic digit or a right-to-left control.
+bool mayReorder(std::string_view text)
+{
+    if (std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; }))
+        return false;
+    const QString s = toQt(text);
+    for (const char32_t c : s.toUcs4()) {
+        switch (QChar::direction(c)) {
+        case QChar::DirR: case QChar::DirAL: case QChar::DirAN:
+        case QChar::DirRLE: case QChar::DirRLO: case QChar::DirRLI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+bool mayReorder(const std::vector<std::string_view> &texts)
+{
+    return std::any_of(texts.begin(), texts.end(), [](std::string_view t) { return mayReorder(t); });
+}
+
+// The pieces in one layout on one unbounded line, left-aligned whatever the
+// direction, trailing spaces included, the paragraph's direction taken from
+// its first strong character: as the cell editor lays out the same text.
+struct Layout {
+    QTextLayout layout;
+    std::vector<int> starts; // each piece's first UTF-16 position
+    QTextLine line() const { return layout.lineAt(0); }
+};
+
+void layOut(Layout &l, const std::vector<std::string_view> &texts, const std::vector<QFont> &fonts,
+            const std::vector<QColor> &inks)
+{
+    QString all;
+    QList<QTextLayout::FormatRange> formats;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const QString s = toQt(texts[i]);
+        QTextLayout::FormatRange range;
+        range.start = int(all.size());
+        range.length = int(s.size());
+        range.format.setFont(fonts[i], QTextCharFormat::FontPropertiesAll);
+        range.format.setForeground(inks[i]);
+        formats.append(range);
+        l.starts.push_back(range.start);
+        all += s;
+    }
+    l.layout.setText(all);
+    l.layout.setFont(fonts.front());
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    l.layout.setTextOption(option);
+    l.layout.setFormats(formats);
+    l.layout.beginLayout();
+    l.layout.createLine();
+    l.layout.endLayout();
+}
+
+} // namespace
+
+void TCanvas::TextOut(int x, int y, std::string_view text) { TextOut(x, y, TTextPieces(text, font)); }
+
+void TCanvas::TextOut(int x, int y, const TTextPieces &text)
+{
+    if (!painter || text.pieces.empty())
         return;
-    const QFont f = font.Font();
-    const QFontMetrics fm(f);
-    const qreal room = visibleRight(*painter) - x;
-    if (room <= 0)
+    const qreal right = visibleRight(*painter);
+    if (right <= x)
         return;   // all of it past the surface
-    const std::string_view shown = visiblePart(f, text, room);
-    const QString s = toQt(shown);
+    std::vector<std::string_view> texts;
+    std::vector<QFont> fonts;
+    std::vector<QColor> inks;
+    for (const TTextPieces::Piece &piece : text.pieces) {
+        texts.push_back(piece.text);
+        fonts.push_back(pieceFont(piece.font, piece.text));
+        // Text on a window's background is Qt's Text role, not WindowText
+        // (text on a button face). A colour chosen for a light background
+        // (the highlight's red) is lightened just enough where the theme's
+        // is dark.
+        const QColor ink = piece.font.Color().isValid() ? piece.font.Color() : QGuiApplication::palette().color(QPalette::Text);
+        inks.push_back(ReadableOn(ink, brush.Color, textContrast));
+    }
     // Opaque: the character cells' box (advance width by ascent + descent)
     // is cleared in the brush colour before the glyphs go on top; for a cut
     // text, as far as anything shows. By hand, not by the painter's opaque
     // background mode: that box takes the font's fractional ascent and
     // advances, so at a scale factor other than 1 its edges blend into
     // what lies beside the text.
-    const int boxWidth = shown.size() == text.size() ? fm.horizontalAdvance(s) : int(std::ceil(room));
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->fillRect(QRect(x, y, boxWidth, fm.height()), brush.Color);
-    painter->setFont(f);
-    // Text on a window's background is Qt's Text role, not WindowText (text
-    // on a button face). A colour chosen for a light background (the
-    // highlight's red) is lightened just enough where the theme's is dark.
-    const QColor ink = font.Color().isValid() ? font.Color() : QGuiApplication::palette().color(QPalette::Text);
-    painter->setPen(ReadableOn(ink, brush.Color, textContrast));
-    painter->drawText(QPoint(x, y + fm.ascent()), s);
+    const int baseline = y + QFontMetrics(fonts.front()).ascent();
+    if (mayReorder(texts)) {
+        // Reordered: the line as the layout places it, all of it (the part
+        // that shows may come from anywhere in the text).
+        Layout l;
+        layOut(l, texts, fonts, inks);
+        const QTextLine line = l.line();
+        painter->fillRect(QRect(x, y, qRound(line.naturalTextWidth()), qCeil(line.height())), brush.Color);
+        l.layout.draw(painter, QPointF(x, baseline - line.ascent()));
+        painter->restore();
+        return;
+    }
+    // In logical order: each piece starts on the whole pixel where the one
+    // before it ended, as text has always been written here, over a box of
+    // its own; only as much of the text as can show is laid out.
+    std::vector<int> widths, shownBytes;
+    int reach = x;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        widths.push_back(advanceOf(fonts[i], texts[i]));
+        shownBytes.push_back(int(visiblePart(fonts[i], texts[i], right - reach).size()));
+        reach += widths.back();
+    }
+    std::vector<std::string_view> shown;
+    for (size_t i = 0; i < texts.size(); ++i)
+        shown.push_back(texts[i].substr(0, size_t(shownBytes[i])));
+    Layout l;
+    layOut(l, shown, fonts, inks);
+    const QTextLine line = l.line();
+    int start = x;
+    for (size_t i = 0; i < texts.size() && start < right; start += widths[i], ++i) {
+        const QFontMetrics fm(fonts[i]);
+        const bool whole = shown[i].size() == texts[i].size();
+        painter->fillRect(QRect(start, y, whole ? widths[i] : int(std::ceil(right - start)), fm.height()), brush.Color);
+        const int from = l.starts[i];
+        const int length = (i + 1 < l.starts.size() ? l.starts[i + 1] : int(l.layout.text().size())) - from;
+        const QPointF offset(start - line.cursorToX(from), y + fm.ascent() - line.ascent());
+        painter->setPen(inks[i]);
+        for (const QGlyphRun &run : l.layout.glyphRuns(from, length))
+            painter->drawGlyphRun(offset, run);
+    }
     painter->restore();
 }
 
-int TCanvas::TextWidth(std::string_view text) const
+int TCanvas::TextWidth(std::string_view text) const { return TextWidth(TTextPieces(text, font)); }
+
+int TCanvas::TextWidth(const TTextPieces &text) const
 {
-    if (text.empty())
-        return 0;
-    const QFont f = font.Font();
-    if (const int width = summedAdvances(f, text))
-        return width;
-    return QFontMetrics(f).horizontalAdvance(toQt(text));
+    if (text.width >= 0)
+        return text.width;
+    std::vector<std::string_view> texts;
+    std::vector<QFont> fonts;
+    for (const TTextPieces::Piece &piece : text.pieces) {
+        texts.push_back(piece.text);
+        fonts.push_back(pieceFont(piece.font, piece.text));
+    }
+    int width = 0;
+    if (texts.empty()) {
+    } else if (mayReorder(texts)) {
+        Layout l;
+        layOut(l, texts, fonts, std::vector<QColor>(texts.size()));
+        width = qRound(l.line().naturalTextWidth());
+    } else {
+        // Shaped piece by piece in the layout as well (its items end where a
+        // piece does), so the pieces' advances add up to the line's.
+        for (size_t i = 0; i < texts.size(); ++i)
+            width += advanceOf(fonts[i], texts[i]);
+    }
+    text.width = width;
+    return width;
 }
 
 void TCanvas::BeginPaint(QPainter *p) { painter = p; }
