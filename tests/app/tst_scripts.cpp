@@ -3,6 +3,7 @@
 // as one phrase, with the highlighted word where the bidirectional order
 // puts it.
 #include <QPainter>
+#include <QTextLayout>
 #include <QtTest>
 
 #include "U_Quorvel.h"
@@ -15,6 +16,13 @@ using namespace window;
 namespace {
 
 QString shown(const std::string &text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// The grid's fonts as the painter always wrote Latin: unshaped.
+QFont unshaped(QFont f)
+{
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
 
 // The cell as the grid has always drawn a Latin phrase, drawn here by that
 // rule with Qt alone: each piece written where the last one ended, on a whole
@@ -38,9 +46,9 @@ void drawAsEver(QImage &image, const TRect &cell, const Look &look)
         x += fm.horizontalAdvance(s);
     };
     const QColor text = QGuiApplication::palette().color(QPalette::Text);
-    write(look.before, measure::gridFont(), text);
-    write(look.match, measure::highlightFont(), QColor(255, 0, 0));
-    write(look.after, measure::gridFont(), text);
+    write(look.before, unshaped(measure::gridFont()), text);
+    write(look.match, unshaped(measure::highlightFont()), QColor(255, 0, 0));
+    write(look.after, unshaped(measure::gridFont()), text);
 }
 
 // The first pixel where two images differ inside area, or "" when none does.
@@ -52,6 +60,56 @@ QString firstDifference(const QImage &a, const QImage &b, const QRect &area)
                 return QStringLiteral("(%1, %2): %3 instead of %4")
                     .arg(x).arg(y).arg(a.pixel(x, y), 8, 16).arg(b.pixel(x, y), 8, 16);
     return {};
+}
+
+// Where a text shows ink, and where highlight red, in columns of area.
+struct Spans {
+    RedSpan ink, red;
+    // The red part's middle, as a share of the ink's width from its left end.
+    qreal middle() const { return ((red.left + red.right) / 2.0 - ink.left) / (ink.right - ink.left); }
+    int width() const { return ink.right - ink.left + 1; }
+};
+
+Spans spansIn(const QImage &image, const QRect &area)
+{
+    Spans s;
+    const auto widen = [](RedSpan &span, int at) {
+        span.left = span.empty() ? at : std::min(span.left, at);
+        span.right = std::max(span.right, at);
+    };
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (p != qRgb(255, 255, 255))
+                widen(s.ink, x - area.left());
+            if (isHighlightRed(p))
+                widen(s.red, x - area.left());
+        }
+    return s;
+}
+
+// Where the bidirectional algorithm puts the characters [from, to) of a
+// text: a plain layout of the whole text in the grid's font, unformatted,
+// drawn with those characters selected in red (a selection is drawn over
+// the layout and moves nothing).
+Spans placement(const QString &text, qsizetype from, qsizetype to)
+{
+    QTextLayout layout(text, measure::gridFont());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QImage image(int(line.naturalTextWidth()) + 40, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QTextLayout::FormatRange selected;
+    selected.start = int(from);
+    selected.length = int(to - from);
+    selected.format.setForeground(QColor(255, 0, 0));
+    {
+        QPainter p(&image);
+        p.setPen(Qt::black);
+        layout.draw(&p, QPointF(20, 10), {selected});
+    }
+    return spansIn(image, image.rect());
 }
 
 } // namespace
@@ -98,6 +156,64 @@ private slots:
             const QString wrong = firstDifference(painted, expected, inside);
             QVERIFY2(wrong.isEmpty(), qPrintable(shown(cells[size_t(i)]) + QStringLiteral(": ") + wrong));
         }
+    }
+
+    // Each phrase with its highlighted part marked: red where a plain layout
+    // of the same text puts that part, the rest in its own order around it,
+    // as wide as the plain text (joined letters, one glyph for an emoji
+    // sequence, marks on their letters), and inside its column.
+    void everyScriptHighlightsInPlace_data()
+    {
+        QTest::addColumn<QString>("marked");
+        QTest::newRow("hebrew-first-word") << QStringLiteral("[אב] מחשבותיהם גדולות");
+        QTest::newRow("hebrew-middle-word") << QStringLiteral("אב [מחשבותיהם] גדולות");
+        QTest::newRow("hebrew-last-word") << QStringLiteral("אב מחשבותיהם [גדולות]");
+        QTest::newRow("arabic") << QStringLiteral("مرحبا [بالعالم] الجميل");
+        QTest::newRow("latin-and-hebrew") << QStringLiteral("buy [אב] מחשבותיהם now");
+        QTest::newRow("hebrew-and-latin") << QStringLiteral("שלום [blue] עולם");
+        QTest::newRow("thai") << QStringLiteral("สวัสดี [ครับ] โลก");
+        QTest::newRow("devanagari") << QStringLiteral("नमस्ते [दुनिया] आज");
+        QTest::newRow("decomposed-accents") << QStringLiteral("cafe\u0301 [cre\u0300me] bru\u0302le\u0301e");
+        // A colour glyph shows no red: a letter in the word does.
+        QTest::newRow("zwj-family") << QStringLiteral("our [fam\U0001F468\u200D\U0001F469\u200D\U0001F467] here");
+        QTest::newRow("flag") << QStringLiteral("the [flag\U0001F1E9\U0001F1EA] here");
+        QTest::newRow("skin-tone") << QStringLiteral("a [wave\U0001F44B\U0001F3FD] here");
+    }
+    void everyScriptHighlightsInPlace()
+    {
+        QFETCH(QString, marked);
+        const Look look = Look::parse(marked.toStdString());
+        const QString text = shown(look.phrase());
+        const qsizetype from = shown(look.before).size(), to = from + shown(look.match).size();
+
+        const Spans expected = placement(text, from, to);
+        QVERIFY(!expected.red.empty());
+
+        fillGrid({look.phrase()});
+        applyWord(look.match);
+        const QRect cell = toQRect(grid()->CellRect(0, 0));
+        const Spans seen = spansIn(grid()->viewport()->grab().toImage(), cell.adjusted(1, 1, -1, -1));
+        QVERIFY2(!seen.red.empty(), "no red");
+        QVERIFY2(std::abs(seen.middle() - expected.middle()) < 0.1,
+                 qPrintable(QStringLiteral("the word's middle at %1 of the text, expected %2")
+                                .arg(seen.middle()).arg(expected.middle())));
+        QVERIFY2(std::abs(seen.width() - expected.width()) < 0.15 * expected.width() + 4,
+                 qPrintable(QStringLiteral("%1 pixels wide, the plain text %2").arg(seen.width()).arg(expected.width())));
+        // The column fits it, the room after it included.
+        QVERIFY2(seen.ink.right + 1 + 8 <= grid()->ColWidth(0),
+                 qPrintable(QStringLiteral("ink to %1 in a column of %2").arg(seen.ink.right).arg(grid()->ColWidth(0))));
+    }
+
+    // A letter with a combining accent looks as the same letter with its
+    // accent built in: the mark on the letter, not beside it.
+    void marksSitOnTheirLetters()
+    {
+        fillGrid({"cre\xCC\x80me bru\xCC\x82le\xCC\x81" "e tart", "cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e tart"});
+        applyWord("tart");
+        const QImage shot = grid()->viewport()->grab().toImage();
+        const QRect decomposed = toQRect(grid()->CellRect(0, 0)), composed = toQRect(grid()->CellRect(0, 1));
+        QCOMPARE(shot.copy(decomposed.adjusted(1, 1, -1, -1)), shot.copy(composed.adjusted(1, 1, -1, -1)));
+        QVERIFY(showsRed(0, 0));
     }
 };
 
