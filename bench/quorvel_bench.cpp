@@ -49,7 +49,7 @@
 #include "phrases.h"
 #include "support/modal.h"
 #include "vcl/application.h"
-#include "vcl/codepage.h"
+#include "vcl/qtext.h"
 #include "vcl/layout.h"
 
 using namespace vcl;

@@ -3,7 +3,7 @@
 #include "core/textrules.h"
 #include "vcl/application.h"
 #include "vcl/layout.h"
-#include "vcl/paths.h"
+#include "files/paths.h"
 #include "vcl/random.h"
 #include "vcl/shell.h"
 

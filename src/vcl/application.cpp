@@ -9,44 +9,25 @@
 
 #include <new>
 
-#include "vcl/codepage.h"
-#include "vcl/exception.h"
+#include "vcl/qtext.h"
+#include "files/exception.h"
 #include "vcl/filenotices.h"
-#include "vcl/paths.h"
-#include "vcl/textfile.h"
+#include "files/paths.h"
+#include "files/textfile.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
-#endif
-#ifdef Q_OS_UNIX
-#include <csignal>
 #endif
 
 namespace vcl {
 
 TApplication *Application = nullptr;
 
-namespace {
-
-// A write past the file-size limit would end the program by SIGXFSZ, with
-// the unsaved edits; ignored, the write fails and the save says so. A
-// handler someone else set is left alone.
-void survivePastFileSizeLimit()
-{
-#ifdef Q_OS_UNIX
-    struct sigaction current {};
-    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-        ::signal(SIGXFSZ, SIG_IGN);
-#endif
-}
-
-} // namespace
-
 TApplication::TApplication(int &argc, char **argv)
     : qtApp(std::make_unique<QApplication>(argc, argv))
 {
     Application = this;
-    survivePastFileSizeLimit();
+    SurvivePastFileSizeLimit();
     SetChangedOnDiskQuestion(AskReplaceChangedFile);
     QApplication::setApplicationName(fileNameToQt(Title()));
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvel"));

@@ -36,7 +36,7 @@ public:
     void ProcessMessages();
 
     // Full path of the running executable, as the file system spells it
-    // (vcl/textfile.h).
+    // (files/textfile.h).
     std::string ExeName() const;
     // The executable's file name cut at its first full stop, capitalised.
     std::string Title() const;

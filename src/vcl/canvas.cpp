@@ -9,7 +9,7 @@
 #include <QTextLayout>
 
 #include "core/utf8.h"
-#include "vcl/codepage.h"
+#include "vcl/qtext.h"
 #include "vcl/colors.h"
 #include "vcl/devicepixels.h"
 

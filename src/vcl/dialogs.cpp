@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "vcl/application.h"
-#include "vcl/codepage.h"
-#include "vcl/textfile.h"
+#include "vcl/qtext.h"
+#include "files/textfile.h"
 
 namespace vcl {
 

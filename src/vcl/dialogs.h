@@ -23,7 +23,7 @@ public:
     // has to exist: whoever opens or creates it reports what is wrong.
     bool Execute();
 
-    // File names here are the file system's own (vcl/textfile.h), never
+    // File names here are the file system's own (files/textfile.h), never
     // phrase text.
     // Full path of the file last chosen (system separators).
     std::string FileName() const { return fileName; }

@@ -1,9 +1,9 @@
 #include "vcl/filenotices.h"
 
-#include "vcl/codepage.h"
+#include "vcl/qtext.h"
 #include "vcl/dialogs.h"
-#include "vcl/paths.h"
-#include "vcl/recovery.h"
+#include "files/paths.h"
+#include "files/recovery.h"
 
 namespace vcl {
 

@@ -5,9 +5,9 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "vcl/codepage.h"
+#include "vcl/qtext.h"
 #include "vcl/colors.h"
-#include "vcl/controlsaccessible.h"
+#include "vcl/accessible/controlsaccessible.h"
 #include "vcl/layout.h"
 
 namespace vcl {

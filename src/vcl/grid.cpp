@@ -10,10 +10,10 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "vcl/codepage.h"
+#include "vcl/qtext.h"
 #include "vcl/devicepixels.h"
-#include "vcl/exception.h"
-#include "vcl/gridaccessible.h"
+#include "files/exception.h"
+#include "vcl/accessible/gridaccessible.h"
 #include "vcl/gridtracks.h"
 #include "vcl/inplaceedit.h"
 #include "vcl/layout.h"

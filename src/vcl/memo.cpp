@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "core/utf8.h"
-#include "vcl/codepage.h"
+#include "vcl/qtext.h"
 #include "vcl/colors.h"
-#include "vcl/exception.h"
-#include "vcl/memoaccessible.h"
+#include "files/exception.h"
+#include "vcl/accessible/memoaccessible.h"
 #include "vcl/memoeditor.h"
-#include "vcl/textfile.h"
+#include "files/textfile.h"
 
 namespace vcl {
 
@@ -99,7 +99,7 @@ void TMemoLines::LoadFromFile(const std::string &fileName)
     BusyCursor busy;
     ListFileOnLoad listFile;
     const FileText file = readTextFile(fileName, memo->capacity);
-    const DecodedText decoded = decodeText(file.view(), userCodePage());
+    const quorvel::DecodedText decoded = quorvel::decodeText(file.view(), quorvel::userCodePage());
     const std::string_view text = decoded.text();
     if (text.size() > memo->capacity)
         throw EOutOfResources("Text exceeds memo capacity");
@@ -116,7 +116,7 @@ void TMemoLines::SaveToFile(const std::string &fileName)
     const std::vector<std::string_view> spans = memo->spans();
     const bool inPieces = spans.size() > 1;
     const std::string whole = inPieces && encoding.codePage != 0 ? Text() : std::string();
-    const EncodedText encoded = encodeText(inPieces ? std::string_view(whole) : spans.front(), encoding);
+    const quorvel::EncodedText encoded = quorvel::encodeText(inPieces ? std::string_view(whole) : spans.front(), encoding);
     std::vector<std::string_view> parts{encoded.parts().front()};
     if (inPieces && encoded.encoding.codePage == 0)
         parts.insert(parts.end(), spans.begin(), spans.end());
@@ -347,7 +347,7 @@ void TMemo::modified(int type, long pos, long n)
     const bool insert = type & Sci::SC_MOD_BEFOREINSERT;
     if (!insert && !(type & Sci::SC_MOD_BEFOREDELETE))
         return;
-    using By = SoftBreaks::By;
+    using By = quorvel::SoftBreaks::By;
     const By by = type & Sci::SC_PERFORMED_UNDO ? By::Undo : type & Sci::SC_PERFORMED_REDO ? By::Redo : By::User;
     // Where to look once the edit is done moves with each change.
     const auto moved = [&](long p) { return insert ? (p >= pos ? p + n : p) : p >= pos + n ? p - n : std::min(p, pos); };

@@ -2,7 +2,7 @@
 // bytes as they are and its own line index, so large lists load fast and the
 // editor is the one copy of them. The box holds its editor and offers only
 // the list's operations: every position in or out is the list's, never the
-// editor's (which shows long lines in pieces, see vcl/softbreaks.h).
+// editor's (which shows long lines in pieces, see core/softbreaks.h).
 #pragma once
 
 #include <QColor>
@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "vcl/encoding.h"
+#include "core/encoding.h"
 #include "vcl/events.h"
-#include "vcl/softbreaks.h"
+#include "core/softbreaks.h"
 
 namespace vcl {
 
@@ -38,8 +38,8 @@ public:
     // differs, never when it is the same; either way undo starts afresh.
     void SetText(std::string_view text);
 
-    // Reads the whole file as readTextFile (vcl/textfile.h) does, decides
-    // its encoding (vcl/encoding.h) and puts its text in as SetText. Raises
+    // Reads the whole file as readTextFile (files/textfile.h) does, decides
+    // its encoding (core/encoding.h) and puts its text in as SetText. Raises
     // what readTextFile raises, and "Text exceeds memo capacity" for an
     // 8-bit text that is larger than that in UTF-8; the memo is unchanged
     // after an error.
@@ -54,7 +54,7 @@ private:
     friend class TMemo;
     explicit TMemoLines(TMemo *memo) : memo(memo) {}
     TMemo *memo;
-    TextEncoding encoding;
+    quorvel::TextEncoding encoding;
 };
 
 class TMemo : public QWidget {
@@ -163,7 +163,7 @@ private:
 
     Editor *editor;
     TMemoLines lines{this};
-    SoftBreaks breaks;
+    quorvel::SoftBreaks breaks;
     size_t capacity = defaultCapacity;
     QFont textFont;
     QColor paperColor; // none: the theme's

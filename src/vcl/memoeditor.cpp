@@ -88,8 +88,9 @@ TMemo::Editor::Editor(TMemo *memo) : QsciScintilla(memo), memo(memo)
         SendScintilla(SCI_SETREPRESENTATION, c1, c1Names[i]);
     }
     // The soft hyphen would take no room at all, and the caret would seem
-    // stuck on it; so would DEL, which a shaping font draws as nothing.
+    // stuck on it.
     SendScintilla(SCI_SETREPRESENTATION, "\xC2\xAD", "SHY");
+    // So would DEL where a font of the system's claims it (Noto does).
     SendScintilla(SCI_SETREPRESENTATION, "\x7F", "DEL");
     for (QsciCommand::Command command : editorOnlyCommands) {
         if (QsciCommand *c = standardCommands()->find(command)) {

@@ -35,14 +35,14 @@ bool TMemo::needsFixing(bool insert, long pos, long n) const
 {
     if (insert) {
         const long line = lineAt(pos);
-        return lineEnd(line) - lineStart(line) + n > long(SoftBreaks::longLine) || breaks.isBreak(pos) ||
+        return lineEnd(line) - lineStart(line) + n > long(quorvel::SoftBreaks::longLine) || breaks.isBreak(pos) ||
                breaks.isBreak(pos - 1);
     }
     // A break at either end or inside, or two lines joined into a long one.
     if (breaks.before(pos + n + 1) > breaks.before(pos - 1))
         return true;
     const long first = lineAt(pos), last = lineAt(pos + n);
-    return first != last && pos - lineStart(first) + lineEnd(last) - (pos + n) > long(SoftBreaks::longLine);
+    return first != last && pos - lineStart(first) + lineEnd(last) - (pos + n) > long(quorvel::SoftBreaks::longLine);
 }
 
 bool TMemo::fixLines()
@@ -66,14 +66,14 @@ bool TMemo::fixLines()
     const long first = lineAt(std::clamp(dirtyFrom, 0L, length()));
     for (long line = lineAt(std::clamp(dirtyTo, 0L, length())); line >= first; --line) {
         const long start = lineStart(line), end = lineEnd(line);
-        if (end - start <= long(SoftBreaks::longLine))
+        if (end - start <= long(quorvel::SoftBreaks::longLine))
             continue;
         const std::string text = listText(start, end);
         std::string pieces;
-        pieces.reserve(text.size() + text.size() / SoftBreaks::longestPiece + 1);
+        pieces.reserve(text.size() + text.size() / quorvel::SoftBreaks::longestPiece + 1);
         std::vector<long> offsets;
         size_t from = 0;
-        for (const size_t cut : SoftBreaks::plan(text)) {
+        for (const size_t cut : quorvel::SoftBreaks::plan(text)) {
             pieces.append(text, from, cut - from);
             offsets.push_back(long(pieces.size()));
             pieces += '\n';
@@ -104,7 +104,7 @@ void TMemo::replaceText(const char *data, size_t size)
             return;
         }
     }
-    const std::vector<size_t> points = SoftBreaks::plan({data, size});
+    const std::vector<size_t> points = quorvel::SoftBreaks::plan({data, size});
     std::vector<long> at;
     at.reserve(points.size());
     // The pieces with their breaks go in a few megabytes at a time: each

@@ -14,8 +14,8 @@
 #include "support/modal.h"
 #include "support/vclmain.h"
 #include "support/window.h"
-#include "vcl/codepage.h"
-#include "vcl/exception.h"
+#include "vcl/qtext.h"
+#include "files/exception.h"
 
 using namespace vcl;
 

@@ -16,7 +16,7 @@
 #include "support/vclmain.h"
 #include "support/window.h"
 #include "vcl/filenotices.h"
-#include "vcl/recovery.h"
+#include "files/recovery.h"
 
 using namespace vcl;
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vcl/exception.h"
-#include "vcl/textfile.h"
+#include "files/exception.h"
+#include "files/textfile.h"
 
 int main(int argc, char **argv)
 {

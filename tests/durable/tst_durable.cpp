@@ -25,9 +25,9 @@
 #include "support/files.h"
 #include "support/forked.h"
 #include "support/raised.h"
-#include "vcl/exception.h"
-#include "vcl/recovery.h"
-#include "vcl/textfile.h"
+#include "files/exception.h"
+#include "files/recovery.h"
+#include "files/textfile.h"
 
 using namespace std::chrono;
 

@@ -9,7 +9,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "vcl/recovery.h"
+#include "files/recovery.h"
 
 class PrivateHome : public QObject {
     Q_OBJECT

@@ -15,9 +15,9 @@
 #endif
 
 #include "support/modal.h"
-#include "vcl/codepage.h"
+#include "vcl/qtext.h"
 #include "vcl/dialogs.h"
-#include "vcl/textfile.h"
+#include "files/textfile.h"
 
 
 using namespace vcl;

@@ -20,9 +20,9 @@
 #include "support/forked.h"
 #include "support/phrases.h"
 #include "support/raised.h"
-#include "vcl/exception.h"
+#include "files/exception.h"
 #include "vcl/memo.h"
-#include "vcl/textfile.h"
+#include "files/textfile.h"
 
 using vcl::TMemo;
 
@@ -217,7 +217,7 @@ void Memo::aLongLineSavesInItsEncoding()
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, typed);
     QFETCH(QByteArray, saved);
-    if (vcl::userCodePage() != 1252)
+    if (quorvel::userCodePage() != 1252)
         QSKIP("the user's 8-bit code page is not Windows-1252 here");
     writeFile(path("in.txt"), str(file));
     memo->Lines()->LoadFromFile(str(path("in.txt").toLocal8Bit()));

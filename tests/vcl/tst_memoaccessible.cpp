@@ -9,7 +9,7 @@
 
 #include <Qsci/qsciscintillabase.h>
 
-#include "vcl/codepage.h"
+#include "vcl/qtext.h"
 #include "vcl/memo.h"
 
 using namespace vcl;

@@ -18,7 +18,7 @@
 
 #include "support/modal.h"
 #include "vcl/dialogs.h"
-#include "vcl/textfile.h"
+#include "files/textfile.h"
 
 Q_DECLARE_METATYPE(std::string)
 

@@ -1,0 +1,56 @@
+// What the file units share: the error texts with the system's reasons, a
+// file's stamp, and what each back end (posix/, qt/) provides for them.
+// Internal to the file units.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "files/exception.h"
+
+namespace vcl::fileio {
+
+// The system's reason as the error texts show it, without a full stop: the
+// error box adds one.
+std::string withoutFullStop(std::string reason);
+std::string systemReason(int error);
+
+// Why a name cannot be the exact name of a file, as an error number; 0 when
+// it can. A zero byte would end it early for the system, and U+FFFD is what
+// Qt shows of bytes it could not decode: the file such a name spells may be
+// another one than the user chose.
+int unusableName(const std::string &name);
+
+// The file's full path as the error texts show it. (The back end's.)
+std::string fullPath(const std::string &name);
+
+EFOpenError openError(const std::string &name, const std::string &reason);
+EFCreateError createError(const std::string &name, const std::string &reason);
+// "Stream write error", then the system's reason.
+EWriteError writeError(const std::string &reason);
+EWriteError writeError(int error);
+EOutOfResources tooLarge();
+
+// What tells one version of a file from another: another program's save
+// changes its size or time, or puts a new file in its place.
+struct FileStamp {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t seconds = 0, nanoseconds = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+
+// The stamp of the file a name stands for now; false when there is none.
+// (The back end's.)
+bool currentStamp(const std::string &name, FileStamp &stamp);
+
+// A block of memory for a file's bytes, and its release. (The back end's: on
+// Linux, large blocks take 2 MiB pages, so a file of tens of megabytes costs
+// a few dozen page faults instead of thousands.)
+char *allocateBlock(size_t size);
+void releaseBlock(char *bytes, size_t size);
+
+// The file a list came from or went to, with its stamp then (textfile.cpp).
+void remember(const std::string &name, const FileStamp &stamp);
+
+} // namespace vcl::fileio

@@ -1,0 +1,85 @@
+// The file units' shared pieces on the system's own calls.
+#include "files/fileio.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <new>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include "files/posix/descriptor.h"
+
+namespace vcl::fileio {
+
+std::string fullPath(const std::string &name)
+{
+    if (name.empty() || name.front() == '/')
+        return name;
+    char folder[PATH_MAX];
+    if (!::getcwd(folder, sizeof folder))
+        return name;
+    std::string path(folder);
+    if (path.back() != '/')
+        path += '/';
+    return path + name;
+}
+
+bool currentStamp(const std::string &name, FileStamp &stamp)
+{
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0)
+        return false;
+    stamp = stampOf(info);
+    return true;
+}
+
+#if defined(__linux__)
+namespace {
+constexpr size_t hugePage = size_t(2) << 20;
+}
+
+char *allocateBlock(size_t size)
+{
+    if (size >= hugePage) {
+        void *p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        ::madvise(p, size, MADV_HUGEPAGE);
+        return static_cast<char *>(p);
+    }
+    // new char[n] leaves the pages untouched until written, too.
+    return new char[size];
+}
+
+void releaseBlock(char *bytes, size_t size)
+{
+    if (size >= hugePage)
+        ::munmap(bytes, size);
+    else
+        delete[] bytes;
+}
+#else
+char *allocateBlock(size_t size) { return new char[size]; }
+void releaseBlock(char *bytes, size_t) { delete[] bytes; }
+#endif
+
+} // namespace vcl::fileio
+
+namespace vcl {
+
+// A write past the file-size limit would end the program by SIGXFSZ, with
+// the unsaved edits; ignored, the write fails and the save says so. A
+// handler someone else set is left alone.
+void SurvivePastFileSizeLimit()
+{
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
+}
+
+} // namespace vcl

@@ -1,0 +1,216 @@
+// Recovery copies on the system's own calls (files/recovery.h).
+#include "files/recovery.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <dirent.h>
+#include <sys/file.h>
+
+#include <ctime>
+
+#include "files/paths.h"
+#include "files/posix/recoverycopy.h"
+
+namespace vcl {
+
+std::string stateFolder()
+{
+#if !defined(Q_OS_MACOS)
+    // The user's state folder by the freedesktop rule: what outlives a run
+    // but is no document and no setting.
+    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    if (state.startsWith('/'))
+        return state.toStdString() + "/quorvel";
+    return fileNameFromQt(QDir::homePath()) + "/.local/state/quorvel";
+#else
+    return fileNameFromQt(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+#endif
+}
+
+namespace fileio {
+
+namespace {
+
+// Each record is a folder of its own under this one, holding the copy under
+// the file's own name N and "N.origin", the file's full path. A finished
+// copy has its name; while it is made it is "N.partial". Once the user has
+// been told, "N.origin" becomes "N.told".
+std::string recoveryFolder() { return stateFolder() + "/recovery"; }
+
+const std::string originSuffix = ".origin", toldSuffix = ".told", partialSuffix = ".partial";
+
+// The copy's name in its record: the file's own, cut short enough for the
+// suffixes. The record's "N.origin" is told from a copy of a file that
+// happens to be called so by the path it holds.
+std::string copyName(const std::string &file) { return placeOf(file).name.substr(0, 200); }
+
+// Makes the folder and those above it, for the user alone.
+int makeFolders(const std::string &path)
+{
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/')
+            continue;
+        if (::mkdir(path.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST)
+            return errno;
+    }
+    return 0;
+}
+
+int writeString(int fd, const std::string &text)
+{
+    FileWriter out(fd);
+    if (const int error = out.write(text))
+        return error;
+    return out.flush();
+}
+
+bool endsWith(const std::string &s, const std::string &end)
+{
+    return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+std::vector<std::string> namesIn(const std::string &folder)
+{
+    std::vector<std::string> names;
+    if (DIR *d = ::opendir(folder.c_str())) {
+        while (const dirent *e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(d);
+    }
+    return names;
+}
+
+void removeRecord(const std::string &record)
+{
+    for (const std::string &name : namesIn(record))
+        ::unlink((record + "/" + name).c_str());
+    ::rmdir(record.c_str());
+}
+
+} // namespace
+
+int RecoveryCopy::make(int from, uint64_t bytes, const std::string &file)
+{
+    const std::string state = stateFolder();
+    if (state.empty())
+        return ENOENT;
+    const std::string all = recoveryFolder();
+    if (const int error = makeFolders(all))
+        return error;
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S-XXXXXX", std::localtime(&now));
+    std::string path = all + "/" + stamp;
+    if (!::mkdtemp(path.data()))
+        return errno;
+    record = path;
+    folder = Descriptor(::open(record.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder < 0)
+        return errno;
+    name = copyName(file);
+    size = bytes;
+
+    origin = Descriptor(::openat(folder, (name + originSuffix).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (origin < 0)
+        return errno;
+    // Where the system keeps no locks (some network homes) a second window
+    // could tell of this save while it runs; that is all.
+    ::flock(origin, LOCK_EX);
+    if (const int error = writeString(origin, fullPath(file) + "\n"))
+        return error;
+    const std::string partial = name + partialSuffix;
+    copy = Descriptor(::openat(folder, partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (copy < 0)
+        return errno;
+    if (const int error = copyBytes(from, copy, size))
+        return error;
+    if (const int error = flushToDisk(copy))
+        return error;
+    if (::renameat(folder, partial.c_str(), folder, name.c_str()) != 0)
+        return errno;
+    if (const int error = flushFolder(folder))
+        return error;
+    const Descriptor above(::open(all.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return above < 0 ? errno : flushFolder(above);
+}
+
+int RecoveryCopy::restore(int to) const
+{
+    if (const int error = copyBytes(copy, to, size))
+        return error;
+    if (::ftruncate(to, off_t(size)) != 0)
+        return errno;
+    return flushToDisk(to);
+}
+
+void RecoveryCopy::discard()
+{
+    if (record.empty())
+        return;
+    // The copy first: a record without one is a save that never touched its
+    // file, which the next start removes without a word.
+    ::unlinkat(folder, name.c_str(), 0);
+    ::unlinkat(folder, (name + partialSuffix).c_str(), 0);
+    ::unlinkat(folder, (name + originSuffix).c_str(), 0);
+    ::rmdir(record.c_str());
+    origin = Descriptor();
+    record.clear();
+}
+
+} // namespace fileio
+
+std::vector<LeftCopy> interruptedSaves()
+{
+    using namespace fileio;
+    std::vector<LeftCopy> left;
+    const std::string all = recoveryFolder();
+    for (const std::string &entry : namesIn(all)) {
+        const std::string record = all + "/" + entry;
+        bool whole = false;   // the record's own file was found, written in full
+        for (const std::string &name : namesIn(record)) {
+            const bool told = endsWith(name, toldSuffix);
+            if (!told && !endsWith(name, originSuffix))
+                continue;
+            const Descriptor fd(::open((record + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
+            std::string file;
+            char buffer[4096];
+            for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                file.append(buffer, size_t(n));
+            if (file.empty() || file.back() != '\n')
+                continue;
+            file.pop_back();
+            const std::string copy = copyName(file);
+            if (name != copy + (told ? toldSuffix : originSuffix))
+                continue;
+            whole = true;
+            // Told of already; or a save still running, which holds its
+            // record locked.
+            if (told || (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK))
+                break;
+            struct stat info {};
+            if (::stat((record + "/" + copy).c_str(), &info) == 0)
+                left.push_back({file, record + "/" + copy});
+            else
+                removeRecord(record);   // cut short before its file was touched
+            break;
+        }
+        // A record without its file is a save cut short before it touched
+        // its file, unless it is one still being made.
+        struct stat made {};
+        if (!whole && ::stat(record.c_str(), &made) == 0 && made.st_mtime < std::time(nullptr) - 60)
+            removeRecord(record);
+    }
+    return left;
+}
+
+void markTold(const LeftCopy &left)
+{
+    ::rename((left.copy + fileio::originSuffix).c_str(), (left.copy + fileio::toldSuffix).c_str());
+}
+
+} // namespace vcl

@@ -1,0 +1,31 @@
+// The recovery copy a save in place keeps first (files/recovery.h), on the
+// system's own calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "files/posix/descriptor.h"
+
+namespace vcl::fileio {
+
+class RecoveryCopy {
+public:
+    // Keeps the first `size` bytes of `from` (the file `file`), on the disk
+    // before it returns. 0 or the error.
+    int make(int from, uint64_t size, const std::string &file);
+    // Puts the kept bytes back over `to`, cut to their length, flushed.
+    int restore(int to) const;
+    // The copy and its record go; the save is over.
+    void discard();
+
+private:
+    Descriptor folder;
+    Descriptor origin;   // locked while the save runs
+    Descriptor copy;
+    std::string record;
+    std::string name;
+    uint64_t size = 0;
+};
+
+} // namespace vcl::fileio

@@ -1,0 +1,24 @@
+// Reading a whole text file (files/textfile.h): what every back end shares.
+#include "files/textread.h"
+
+#include "core/linebreaks.h"
+
+namespace vcl {
+
+using namespace fileio;
+
+FileText::FileText() = default;
+FileText::~FileText() = default;
+FileText::FileText(FileText &&) noexcept = default;
+FileText &FileText::operator=(FileText &&) noexcept = default;
+
+const char *FileText::data() const { return block ? block->data() : ""; }
+
+void FileText::finish(size_t capacity)
+{
+    length = quorvel::normaliseLineBreaks(block->data(), length);
+    if (length > capacity)
+        throw tooLarge();
+}
+
+} // namespace vcl

@@ -1,0 +1,206 @@
+// A phrase-list file's encoding: how it is decided, read and written back.
+// The characters expected are the code pages' published tables.
+#include <QtTest>
+
+#include <string>
+
+#include "core/utf8.h"
+#include "support/bytes.h"
+#include "support/localeenv.h"
+#include "core/encoding.h"
+
+using namespace quorvel;
+
+namespace {
+
+constexpr int windowsCodePages[] = {1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+
+} // namespace
+
+class Encoding : public QObject {
+    Q_OBJECT
+
+private slots:
+    void codePageOfTheLanguage_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<int>("codePage");
+        QTest::newRow("german") << QByteArray("de_DE.UTF-8") << 1252;
+        QTest::newRow("english-bare") << QByteArray("en") << 1252;
+        QTest::newRow("polish") << QByteArray("pl_PL.ISO-8859-2") << 1250;
+        QTest::newRow("russian") << QByteArray("ru_RU.UTF-8") << 1251;
+        QTest::newRow("ukrainian-modifier") << QByteArray("uk_UA.UTF-8@euro") << 1251;
+        QTest::newRow("greek") << QByteArray("el_GR.UTF-8") << 1253;
+        QTest::newRow("turkish") << QByteArray("tr_TR") << 1254;
+        QTest::newRow("hebrew") << QByteArray("he_IL.UTF-8") << 1255;
+        QTest::newRow("arabic") << QByteArray("ar_EG.UTF-8") << 1256;
+        QTest::newRow("persian") << QByteArray("fa_IR") << 1256;
+        QTest::newRow("lithuanian") << QByteArray("lt_LT.UTF-8") << 1257;
+        QTest::newRow("vietnamese") << QByteArray("vi_VN") << 1258;
+        QTest::newRow("serbian-cyrillic") << QByteArray("sr_RS.UTF-8") << 1251;
+        QTest::newRow("serbian-latin") << QByteArray("sr_RS.UTF-8@latin") << 1250;
+        QTest::newRow("uzbek-cyrillic") << QByteArray("uz_UZ.UTF-8@cyrillic") << 1251;
+        QTest::newRow("upper-case-language") << QByteArray("RU_RU") << 1251;
+        QTest::newRow("japanese-has-none-of-its-own") << QByteArray("ja_JP.UTF-8") << 1252;
+        QTest::newRow("c") << QByteArray("C.UTF-8") << 1252;
+        QTest::newRow("posix") << QByteArray("POSIX") << 1252;
+        QTest::newRow("empty") << QByteArray("") << 1252;
+    }
+    void codePageOfTheLanguage()
+    {
+        QFETCH(QByteArray, locale);
+        QFETCH(int, codePage);
+        QCOMPARE(codePageOfLocale(view(locale)), codePage);
+    }
+
+    // LC_ALL over LC_CTYPE over LANG, an empty one counting as unset.
+    void userCodePageFollowsTheSystemsOrder()
+    {
+        LocaleVariables env;
+        env.set(nullptr, nullptr, nullptr);
+        QCOMPARE(userCodePage(), 1252);
+        env.set(nullptr, nullptr, "el_GR.UTF-8");
+        QCOMPARE(userCodePage(), 1253);
+        env.set(nullptr, "ru_RU.UTF-8", "el_GR.UTF-8");
+        QCOMPARE(userCodePage(), 1251);
+        env.set("pl_PL.UTF-8", "ru_RU.UTF-8", "el_GR.UTF-8");
+        QCOMPARE(userCodePage(), 1250);
+        env.set("", "", "tr_TR.UTF-8");
+        QCOMPARE(userCodePage(), 1254);
+    }
+
+    // Any bytes an 8-bit file holds come back unchanged, one character each.
+    void everyByteIsOneCharacterAndBack()
+    {
+        std::string all;
+        for (int b = 1; b < 256; ++b)
+            all += char(b);
+        for (const int number : windowsCodePages) {
+            const CodePage &page = CodePage::windows(number);
+            const std::string text = page.decode(all);
+            QVERIFY2(quorvel::isValidUtf8(text), qPrintable(QString::number(number)));
+            QCOMPARE(QString::fromUtf8(text.data(), qsizetype(text.size())).toUcs4().size(), 255);
+            const std::optional<std::string> back = page.encode(text);
+            QVERIFY2(back, qPrintable(QString::number(number)));
+            QCOMPARE(bytes(*back), bytes(all));
+        }
+    }
+
+    void knownCharacters_data()
+    {
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1252-euro-quotes-accent") << 1252 << QByteArray("\x80 \x93q\x94 caf\xE9 \x9F")
+                                                 << QStringLiteral("\u20AC \u201Cq\u201D caf\u00E9 \u0178");
+        QTest::newRow("1252-undefined-is-c1") << 1252 << QByteArray("\x81\x8D\x8F\x90\x9D")
+                                              << QStringLiteral("\u0081\u008D\u008F\u0090\u009D");
+        QTest::newRow("1250") << 1250 << QByteArray("\x8A\xE8") << QStringLiteral("\u0160\u010D");
+        QTest::newRow("1251") << 1251 << QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0")
+                              << QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440");
+        QTest::newRow("1253") << 1253 << QByteArray("\xC1\xE8\xDE\xED\xE1") << QStringLiteral("\u0391\u03B8\u03AE\u03BD\u03B1");
+        QTest::newRow("1253-undefined-above-c1") << 1253 << QByteArray("\xAA\xD2\xFF") << QStringLiteral("\u00AA\u00D2\u00FF");
+        QTest::newRow("1254") << 1254 << QByteArray("\xF0\xFD\xFE") << QStringLiteral("\u011F\u0131\u015F");
+        QTest::newRow("1255") << 1255 << QByteArray("\xF9\xEC\xE5\xED") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+        QTest::newRow("1256") << 1256 << QByteArray("\xE3\xD1\xCD\xC8\xC7") << QStringLiteral("\u0645\u0631\u062D\u0628\u0627");
+        QTest::newRow("1257") << 1257 << QByteArray("\xE0\xF0") << QStringLiteral("\u0105\u0161");
+        // A letter then a tone mark: two characters, not composed into one.
+        QTest::newRow("1258-not-composed") << 1258 << QByteArray("\xD0\xF5" "a\xEC") << QStringLiteral("\u0110\u01A1a\u0301");
+    }
+    void knownCharacters()
+    {
+        QFETCH(int, codePage);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, text);
+        const CodePage &page = CodePage::windows(codePage);
+        QCOMPARE(bytes(page.decode(view(file))), text.toUtf8());
+        const std::optional<std::string> back = page.encode(view(text.toUtf8()));
+        QVERIFY(back);
+        QCOMPARE(bytes(*back), file);
+    }
+
+    void encodeRefusesWhatTheCodePageLacks_data()
+    {
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("cjk-in-1252") << 1252 << QStringLiteral("Blue \u65E5\u672C");
+        QTest::newRow("emoji-in-1252") << 1252 << QStringLiteral("\U0001F600");
+        QTest::newRow("accent-in-1251") << 1251 << QStringLiteral("\u041F caf\u00E9");
+        QTest::newRow("cyrillic-in-1252") << 1252 << QStringLiteral("\u041F");
+        // A precomposed letter the code page writes as two bytes elsewhere.
+        QTest::newRow("precomposed-in-1258") << 1258 << QStringLiteral("\u1EBF");
+    }
+    void encodeRefusesWhatTheCodePageLacks()
+    {
+        QFETCH(int, codePage);
+        QFETCH(QString, text);
+        QVERIFY(!CodePage::windows(codePage).encode(view(text.toUtf8())));
+    }
+
+    void decidedOnTheWholeFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<bool>("byteOrderMark");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QByteArray() << 0 << false << QString();
+        QTest::newRow("ascii") << QByteArray("Blue ice\r\n") << 0 << false << QStringLiteral("Blue ice\r\n");
+        QTest::newRow("utf-8") << QByteArray("caf\xC3\xA9 \xF0\x9F\x98\x80") << 0 << false
+                               << QStringLiteral("caf\u00E9 \U0001F600");
+        QTest::newRow("utf-8-bom") << QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9") << 0 << true << QStringLiteral("caf\u00E9");
+        QTest::newRow("only-bom") << QByteArray("\xEF\xBB\xBF") << 0 << true << QString();
+        QTest::newRow("bom-inside-is-text") << QByteArray("a\xEF\xBB\xBF") << 0 << false << QStringLiteral("a\uFEFF");
+        QTest::newRow("one-byte-not-utf-8") << QByteArray("caf\xC3\xA9 na\xEFve") << 1251 << false
+                                            << QStringLiteral("caf\u0413\u00A9 na\u043Fve");
+        QTest::newRow("bom-then-8-bit") << QByteArray("\xEF\xBB\xBF" "caf\xE9") << 1252 << false
+                                        << QStringLiteral("\u00EF\u00BB\u00BF" "caf\u00E9");
+    }
+    void decidedOnTheWholeFile()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, codePage);
+        QFETCH(bool, byteOrderMark);
+        QFETCH(QString, text);
+        // The user's code page, where one is taken at all: 1251 or 1252.
+        const DecodedText decoded = decodeText(view(file), file.contains("na") ? 1251 : 1252);
+        QCOMPARE(decoded.encoding.codePage, codePage);
+        QCOMPARE(decoded.encoding.byteOrderMark, byteOrderMark);
+        // As bytes: a QString made from them would hide a byte-order mark.
+        QCOMPARE(bytes(decoded.text()), text.toUtf8());
+    }
+
+    void writtenInItsEncoding_data()
+    {
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<bool>("byteOrderMark");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("writtenCodePage");
+        QTest::newRow("utf-8") << 0 << false << QStringLiteral("caf\u00E9\r\n") << QByteArray("caf\xC3\xA9\r\n") << 0;
+        QTest::newRow("utf-8-bom") << 0 << true << QStringLiteral("caf\u00E9") << QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9") << 0;
+        QTest::newRow("1252-storable") << 1252 << false << QStringLiteral("\u20ACuro caf\u00E9") << QByteArray("\x80uro caf\xE9")
+                                       << 1252;
+        // Nothing typed is lost: the whole list goes out in UTF-8, marked so.
+        QTest::newRow("1252-gained-cjk") << 1252 << false << QStringLiteral("caf\u00E9 \u65E5\u672C")
+                                         << QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC") << 0;
+    }
+    void writtenInItsEncoding()
+    {
+        QFETCH(int, codePage);
+        QFETCH(bool, byteOrderMark);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, file);
+        QFETCH(int, writtenCodePage);
+        const QByteArray utf8 = text.toUtf8();
+        const EncodedText encoded = encodeText(view(utf8), TextEncoding{codePage, byteOrderMark});
+        QByteArray written;
+        for (const std::string_view part : encoded.parts())
+            written += bytes(part);
+        QCOMPARE(written, file);
+        QCOMPARE(encoded.encoding.codePage, writtenCodePage);
+        QCOMPARE(encoded.encoding.byteOrderMark, file.startsWith("\xEF\xBB\xBF"));
+    }
+};
+
+QTEST_APPLESS_MAIN(Encoding)
+#include "tst_encoding.moc"
