@@ -161,7 +161,20 @@ int advanceOf(const QFont &font, std::string_view text)
         return 0;
     if (const int width = summedAdvances(font, text))
         return width;
-    return QFontMetrics(font).horizontalAdvance(toQt(text));
+    if (text.size() < longText)
+        return QFontMetrics(font).horizontalAdvance(toQt(text));
+    // A long shaped text costs the shaper up to a tenth of a second (2,000
+    // flags through the emoji font): the few last measured are kept, as a
+    // refill and the next paint measure the same phrases again.
+    static std::map<std::pair<QString, std::string>, int> measured;
+    std::pair<QString, std::string> key{font.key(), std::string(text)};
+    if (const auto found = measured.find(key); found != measured.end())
+        return found->second;
+    if (measured.size() >= 32)
+        measured.clear();
+    const int width = QFontMetrics(font).horizontalAdvance(toQt(text));
+    measured.emplace(std::move(key), width);
+    return width;
 }
 
 // Whether the bidirectional algorithm may put any character of the text
@@ -271,31 +284,32 @@ void TCanvas::TextOut(int x, int y, const TTextPieces &text)
     }
     // In logical order: each piece starts on the whole pixel where the one
     // before it ended, as text has always been written here, over a box of
-    // its own; only as much of the text as can show is laid out.
-    std::vector<int> widths, shownBytes;
-    int reach = x;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        widths.push_back(advanceOf(fonts[i], texts[i]));
-        shownBytes.push_back(int(visiblePart(fonts[i], texts[i], right - reach).size()));
-        reach += widths.back();
-    }
+    // its own; only as much of the text as can show is laid out, and
+    // nothing past it is measured.
     std::vector<std::string_view> shown;
-    for (size_t i = 0; i < texts.size(); ++i)
-        shown.push_back(texts[i].substr(0, size_t(shownBytes[i])));
+    qreal reach = x;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        shown.push_back(visiblePart(fonts[i], texts[i], right - reach));
+        if (shown.back().size() < texts[i].size())
+            break; // the rest lies past what shows
+        reach += advanceOf(fonts[i], texts[i]);
+    }
     Layout l;
     layOut(l, shown, fonts, inks);
     const QTextLine line = l.line();
     int start = x;
-    for (size_t i = 0; i < texts.size() && start < right; start += widths[i], ++i) {
-        const QFontMetrics fm(fonts[i]);
-        const bool whole = shown[i].size() == texts[i].size();
-        painter->fillRect(QRect(start, y, whole ? widths[i] : int(std::ceil(right - start)), fm.height()), brush.Color);
+    for (size_t i = 0; i < shown.size(); ++i) {
         const int from = l.starts[i];
-        const int length = (i + 1 < l.starts.size() ? l.starts[i + 1] : int(l.layout.text().size())) - from;
+        const int to = i + 1 < shown.size() ? l.starts[i + 1] : int(l.layout.text().size());
+        const bool whole = shown[i].size() == texts[i].size();
+        const int width = whole ? qRound(line.cursorToX(to) - line.cursorToX(from)) : int(std::ceil(right - start));
+        const QFontMetrics fm(fonts[i]);
+        painter->fillRect(QRect(start, y, width, fm.height()), brush.Color);
         const QPointF offset(start - line.cursorToX(from), y + fm.ascent() - line.ascent());
         painter->setPen(inks[i]);
-        for (const QGlyphRun &run : l.layout.glyphRuns(from, length))
+        for (const QGlyphRun &run : l.layout.glyphRuns(from, to - from))
             painter->drawGlyphRun(offset, run);
+        start += width;
     }
     painter->restore();
 }

@@ -7,6 +7,9 @@
 #include <QtTest>
 
 #include "U_Quorvel.h"
+#include "support/bytes.h"
+#include "support/files.h"
+#include "support/localeenv.h"
 #include "support/vclmain.h"
 #include "support/window.h"
 
@@ -112,14 +115,34 @@ Spans placement(const QString &text, qsizetype from, qsizetype to)
     return spansIn(image, image.rect());
 }
 
+std::string repeated(std::string_view s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; ++i)
+        r += s;
+    return r;
+}
+
+const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"; // 5 code points
+const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";                                             // 2
+const std::string eAcute = "e\xCC\x81";                                                                       // 2
+
 } // namespace
 
 class Scripts : public window::Fixture {
     Q_OBJECT
 
 private slots:
-    void init() { QVERIFY(showWindow()); }
-    void cleanup() { closeWindow(); }
+    void init()
+    {
+        locale = std::make_unique<LocaleVariables>();
+        QVERIFY(showWindow());
+    }
+    void cleanup()
+    {
+        closeWindow();
+        locale.reset();
+    }
 
     // ASCII and accented Latin cells, highlighted and plain, pixel for pixel
     // as the piece-by-piece painter drew them.
@@ -215,6 +238,51 @@ private slots:
         QCOMPARE(shot.copy(decomposed.adjusted(1, 1, -1, -1)), shot.copy(composed.adjusted(1, 1, -1, -1)));
         QVERIFY(showsRed(0, 0));
     }
+
+    // A picked phrase is cut at 4,096 characters: in UTF-8, whole clusters
+    // of at most 4,096 code points; in an 8-bit list, 4,096 bytes of it.
+    void phrasesAreCutBetweenClusters_data()
+    {
+        QTest::addColumn<QByteArray>("lcAll");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("picked");
+        const QByteArray utf8 = "en_US.UTF-8";
+        QTest::newRow("ascii") << utf8 << bytes(repeated("a", 5000)) << bytes(repeated("a", 4096));
+        // 819 families are 4,095 code points; the 820th would end at 4,100.
+        QTest::newRow("zwj-families") << utf8 << bytes(repeated(family, 2000)) << bytes(repeated(family, 819));
+        QTest::newRow("flags") << utf8 << bytes("x" + repeated(flag, 3000)) << bytes("x" + repeated(flag, 2047));
+        QTest::newRow("decomposed-accents") << utf8 << bytes("x" + repeated(eAcute, 3000))
+                                            << bytes("x" + repeated(eAcute, 2047));
+        // The 4,096th code point is a letter whose mark is the 4,097th.
+        QTest::newRow("mark-past-the-cut") << utf8 << bytes(repeated("a", 4095) + eAcute + "b")
+                                           << bytes(repeated("a", 4095));
+        // Ends exactly at 4,096 with a whole cluster.
+        QTest::newRow("cluster-at-the-cut") << utf8 << bytes(repeated("a", 4094) + eAcute + "b")
+                                            << bytes(repeated("a", 4094) + eAcute);
+        QTest::newRow("hebrew") << utf8 << bytes(repeated("\xD7\xA9", 5000)) << bytes(repeated("\xD7\xA9", 4096));
+        // Windows-1258 (Vietnamese) has combining accents of its own (0xEC is
+        // U+0301); each byte of the file is a character all the same.
+        QTest::newRow("windows-1258") << QByteArray("vi_VN.UTF-8") << bytes(repeated("a", 4095) + "e\xEC" "b")
+                                      << bytes(repeated("a", 4095) + "e");
+    }
+    void phrasesAreCutBetweenClusters()
+    {
+        QFETCH(QByteArray, lcAll);
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, picked);
+        locale->set(lcAll.constData(), nullptr, nullptr);
+        QVERIFY(dir.isValid());
+        const QString list = path("list.txt");
+        writeFile(list, view(line + "\r\n"));
+        loadList(list);
+        for (int i = 0; i < 10; ++i)
+            QVERIFY2(bytes(grid()->Cell(i / 5, i % 5)) == picked,
+                     qPrintable(QStringLiteral("cell %1 holds %2 bytes, expected %3")
+                                    .arg(i).arg(grid()->Cell(i / 5, i % 5).size()).arg(picked.size())));
+    }
+
+private:
+    std::unique_ptr<LocaleVariables> locale;
 };
 
 QUORVEL_TEST_MAIN(Scripts)
