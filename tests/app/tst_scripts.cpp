@@ -239,6 +239,37 @@ private slots:
         QVERIFY(showsRed(0, 0));
     }
 
+    // The cell editor shows a right-to-left phrase in the order and the place
+    // the painter wrote it: opening it moves nothing.
+    void editorShowsRightToLeftAsPainted_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("hebrew") << QStringLiteral("אב מחשבותיהם גדולות");
+        QTest::newRow("hebrew-and-digits") << QStringLiteral("שלום 123");
+        QTest::newRow("arabic") << QStringLiteral("مرحبا بالعالم الجميل");
+    }
+    void editorShowsRightToLeftAsPainted()
+    {
+        QFETCH(QString, text);
+        applyWord("nothing");
+        grid()->SetCell(0, 0, text.toStdString());
+        grid()->SetColWidth(0, 300);
+        const QRect cell = toQRect(grid()->CellRect(0, 0)).adjusted(1, 1, -1, -1);
+        const QImage painted = grid()->viewport()->grab().toImage();
+        grid()->setFocus();
+        grid()->SetCurrent(0, 0);
+        QTest::keyClick(grid(), Qt::Key_F2);
+        QVERIFY(grid()->EditorMode());
+        // The caret to the text's logical start: its right end, out of the way.
+        QTest::keyClick(grid()->InplaceEditor(), Qt::Key_Home);
+        const QImage edited = grid()->viewport()->grab().toImage();
+        const Spans before = spansIn(painted, cell);
+        QVERIFY(!before.ink.empty());
+        const QRect shown(cell.left(), cell.top(), before.ink.right - 4, cell.height());
+        QCOMPARE(spansIn(edited, shown).ink.left, spansIn(painted, shown).ink.left);
+        QCOMPARE(edited.copy(shown), painted.copy(shown));
+    }
+
     // A picked phrase is cut at 4,096 characters: in UTF-8, whole clusters
     // of at most 4,096 code points; in an 8-bit list, 4,096 bytes of it.
     void phrasesAreCutBetweenClusters_data()
