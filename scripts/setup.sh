@@ -22,9 +22,11 @@ if [[ $mode == --test ]]; then
     packages+=(weston qt6-wayland)
     # Building the Debian package and checking it and its desktop files.
     packages+=(dpkg-dev file lintian man-db desktop-file-utils appstream)
-    # Fonts for Chinese, Japanese and Korean and for emoji, which the
-    # package recommends, so that a looks test can read such a cell.
-    packages+=(fonts-noto-cjk fonts-noto-color-emoji)
+    # Fonts for Chinese, Japanese and Korean, for emoji, and (Noto's core
+    # set, one package of one design) for Hebrew, Arabic, Thai and
+    # Devanagari, which the package recommends, so that the tests can read
+    # such cells: Liberation has none of these scripts.
+    packages+=(fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji)
 fi
 
 missing=()

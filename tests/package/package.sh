@@ -72,7 +72,7 @@ contents)
     grep -q '^License: GPL-3.0-or-later$' "$dir/root/usr/share/doc/quorvel/copyright" ||
         fail "the copyright file does not name GPL-3.0-or-later"
     recommends=$(dpkg-deb -f "$package" Recommends)
-    for p in fonts-noto-cjk fonts-noto-color-emoji; do
+    for p in fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji; do
         grep -q "\b$p\b" <<<"$recommends" || fail "Recommends lacks $p: $recommends"
     done
     echo "package holds every file; Depends: $depends; Recommends: $recommends"
