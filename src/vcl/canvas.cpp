@@ -277,7 +277,8 @@ void TCanvas::TextOut(int x, int y, const TTextPieces &text)
         Layout l;
         layOut(l, texts, fonts, inks);
         const QTextLine line = l.line();
-        painter->fillRect(QRect(x, y, qRound(line.naturalTextWidth()), qCeil(line.height())), brush.Color);
+        text.width = qRound(line.naturalTextWidth()); // TextWidth need not lay it out again
+        painter->fillRect(QRect(x, y, text.width, qCeil(line.height())), brush.Color);
         l.layout.draw(painter, QPointF(x, baseline - line.ascent()));
         painter->restore();
         return;
