@@ -202,6 +202,61 @@ bool mayReorder(const std::vector<std::string_view> &texts)
     return std::any_of(texts.begin(), texts.end(), [](std::string_view t) { return mayReorder(t); });
 }
 
+// Whether the text reads right to left throughout: it holds right-to-left
+// letters and no left-to-right one, nor any explicit embedding. Its line then
+// shows its logical end at the left, and any part of it that starts after a
+// space shows there as it does in the whole line.
+bool rightToLeftThroughout(const std::vector<std::string_view> &texts)
+{
+    bool rightToLeft = false;
+    for (const std::string_view text : texts) {
+        for (const char32_t c : toQt(text).toUcs4()) {
+            switch (QChar::direction(c)) {
+            case QChar::DirR: case QChar::DirAL:
+                rightToLeft = true;
+                break;
+            case QChar::DirL: case QChar::DirLRE: case QChar::DirLRO: case QChar::DirRLE: case QChar::DirRLO:
+            case QChar::DirPDF: case QChar::DirLRI: case QChar::DirRLI: case QChar::DirFSI: case QChar::DirPDI:
+                return false;
+            default:
+                break;
+            }
+        }
+    }
+    return rightToLeft;
+}
+
+// Where the part of a right-to-left text begins that covers room pixels and
+// a margin of two line heights from its left end (its logical end): at a
+// space, so that no word, number or cluster is cut; 0 for all of it.
+size_t visibleTailStart(const QFont &font, std::string_view text, qreal room)
+{
+    if (text.size() < longText)
+        return 0;
+    const QFontMetricsF fm(font);
+    const qreal enough = room + 2 * fm.height();
+    const auto toSpace = [text](size_t n) {
+        while (n > 0 && text[n] != ' ')
+            --n;
+        return n;
+    };
+    // Single advances first, as for the start of a left-to-right text.
+    size_t n = text.size();
+    qreal sum = 0;
+    while (n > 0 && sum < enough * 1.25) {
+        size_t start = n - 1;
+        while (start > 0 && quorvel::isUtf8Continuation(text[start]))
+            --start;
+        sum += fm.horizontalAdvance(toQt(text.substr(start, n - start)));
+        n = start;
+    }
+    n = toSpace(n);
+    // Joined letters may lay it out narrower: make sure it reaches.
+    while (n > 0 && fm.horizontalAdvance(toQt(text.substr(n))) < enough)
+        n = toSpace(n / 2);
+    return n;
+}
+
 // The pieces in one layout on one unbounded line, left-aligned whatever the
 // direction, trailing spaces included, the paragraph's direction taken from
 // its first strong character: as the cell editor lays out the same text.
@@ -272,14 +327,42 @@ void TCanvas::TextOut(int x, int y, const TTextPieces &text)
     painter->setRenderHint(QPainter::Antialiasing, false);
     const int baseline = y + QFontMetrics(fonts.front()).ascent();
     if (mayReorder(texts)) {
-        // Reordered: the line as the layout places it, all of it (the part
-        // that shows may come from anywhere in the text).
+        // Reordered: the line as the layout places it (the part that shows
+        // may come from anywhere in the text); of a text right to left
+        // throughout, only its end, which is what shows at the left.
+        std::string all;
+        for (const std::string_view t : texts)
+            all += t;
+        const size_t tail = rightToLeftThroughout(texts) ? visibleTailStart(fonts.front(), all, right - x) : 0;
+        std::vector<std::string_view> kept;
+        std::vector<QFont> keptFonts;
+        std::vector<QColor> keptInks;
+        for (size_t i = 0, end = 0; i < texts.size(); ++i) {
+            const size_t begin = end;
+            end += texts[i].size();
+            if (end <= tail)
+                continue;
+            kept.push_back(texts[i].substr(tail > begin ? tail - begin : 0));
+            keptFonts.push_back(fonts[i]);
+            keptInks.push_back(inks[i]);
+        }
         Layout l;
-        layOut(l, texts, fonts, inks);
+        layOut(l, kept, keptFonts, keptInks);
         const QTextLine line = l.line();
-        text.width = qRound(line.naturalTextWidth()); // TextWidth need not lay it out again
-        painter->fillRect(QRect(x, y, text.width, qCeil(line.height())), brush.Color);
-        l.layout.draw(painter, QPointF(x, baseline - line.ascent()));
+        int boxWidth = int(std::ceil(right - x));
+        if (tail == 0) {
+            text.width = qRound(line.naturalTextWidth()); // TextWidth need not lay it out again
+            boxWidth = text.width;
+        }
+        painter->fillRect(QRect(x, y, boxWidth, qCeil(line.height())), brush.Color);
+        const QPointF offset(x, baseline - line.ascent());
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const int from = l.starts[i];
+            const int to = i + 1 < kept.size() ? l.starts[i + 1] : int(l.layout.text().size());
+            painter->setPen(keptInks[i]);
+            for (const QGlyphRun &run : l.layout.glyphRuns(from, to - from))
+                painter->drawGlyphRun(offset, run);
+        }
         painter->restore();
         return;
     }

@@ -227,6 +227,31 @@ private slots:
                  qPrintable(QStringLiteral("ink to %1 in a column of %2").arg(seen.ink.right).arg(grid()->ColWidth(0))));
     }
 
+    // A long right-to-left phrase starts at the left with its logical end,
+    // the highlighted word where the whole text's layout puts it, and runs
+    // on to the grid's edge.
+    void longRightToLeftPhraseShowsItsEnd()
+    {
+        QString start;
+        for (int i = 0; i < 700; ++i)
+            start += QStringLiteral("גדולות ");
+        const Look look{start.toStdString(), "מחשבותיהם", " אב גדולות"};
+        const QString text = shown(look.phrase());
+        const qsizetype from = shown(look.before).size(), to = from + shown(look.match).size();
+        const Spans expected = placement(text, from, to);
+        fillGrid({look.phrase()});
+        applyWord(look.match);
+        QVERIFY(grid()->ColWidth(0) > 10000);
+        const QRect cell = toQRect(grid()->CellRect(0, 0)).intersected(grid()->viewport()->rect()).adjusted(1, 1, 0, -1);
+        const Spans seen = spansIn(grid()->viewport()->grab().toImage(), cell);
+        QVERIFY2(!seen.red.empty(), "no red");
+        // From the text's left end, in the plain layout and in the cell.
+        QVERIFY2(std::abs((seen.red.left - seen.ink.left) - (expected.red.left - expected.ink.left)) <= 2,
+                 qPrintable(QStringLiteral("red from %1, expected %2")
+                                .arg(seen.red.left - seen.ink.left).arg(expected.red.left - expected.ink.left)));
+        QVERIFY2(seen.ink.right >= cell.width() - 8, qPrintable(QStringLiteral("ink stops at %1").arg(seen.ink.right)));
+    }
+
     // A letter with a combining accent looks as the same letter with its
     // accent built in: the mark on the letter, not beside it.
     void marksSitOnTheirLetters()
