@@ -2,6 +2,7 @@
 // drawn them, and right-to-left, joined, combining and emoji text laid out
 // as one phrase, with the highlighted word where the bidirectional order
 // puts it.
+#include <QLineEdit>
 #include <QPainter>
 #include <QTextLayout>
 #include <QtTest>
@@ -225,6 +226,37 @@ private slots:
         // The column fits it, the room after it included.
         QVERIFY2(seen.ink.right + 1 + 8 <= grid()->ColWidth(0),
                  qPrintable(QStringLiteral("ink to %1 in a column of %2").arg(seen.ink.right).arg(grid()->ColWidth(0))));
+    }
+
+    // The highlight box and the cell editor shape as a line edit does: an
+    // emoji sequence is one glyph, about as wide as one emoji, not its parts
+    // side by side.
+    void boxesShowEmojiSequencesWhole_data()
+    {
+        QTest::addColumn<QString>("sequence");
+        QTest::newRow("zwj-family") << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+        QTest::newRow("flag") << QStringLiteral("\U0001F1E9\U0001F1EA");
+        QTest::newRow("skin-tone") << QStringLiteral("\U0001F44B\U0001F3FD");
+    }
+    void boxesShowEmojiSequencesWhole()
+    {
+        QFETCH(QString, sequence);
+        grid()->setFocus();
+        grid()->SetCurrent(0, 0);
+        QTest::keyClick(grid(), Qt::Key_F2);
+        const std::pair<const char *, QLineEdit *> boxes[] = {{"the highlight box", form->FillWordEdt},
+                                                             {"the cell editor", grid()->InplaceEditor()}};
+        for (const auto &[name, edit] : boxes) {
+            const auto inkWidth = [edit = edit](const QString &text) {
+                edit->setText(text);
+                edit->setCursorPosition(0);
+                const QImage shot = edit->grab().toImage();
+                return spansIn(shot, shot.rect().adjusted(3, 3, -3, -3)).width();
+            };
+            const int one = inkWidth(QStringLiteral("\U0001F468")), whole = inkWidth(sequence);
+            QVERIFY2(whole < one * 3 / 2,
+                     qPrintable(QStringLiteral("%1: %2 pixels wide, one emoji %3").arg(QLatin1String(name)).arg(whole).arg(one)));
+        }
     }
 
     // A long right-to-left phrase starts at the left with its logical end,
