@@ -15,6 +15,7 @@
 
 #include "vcl/qtext.h"
 #include "files/exception.h"
+#include "vcl/drafts.h"
 #include "vcl/filenotices.h"
 #include "files/paths.h"
 #include "files/textfile.h"
@@ -137,9 +138,12 @@ int TApplication::Run()
     case ShowState::Normal: mainForm->show(); break;
     }
     // Over the window, once it shows.
-    QTimer::singleShot(0, qtApp.get(), [] {
+    QTimer::singleShot(0, qtApp.get(), [this] {
         try {
             TellOfInterruptedSaves();
+            if (mainForm)
+                if (auto *drafts = mainForm->findChild<DraftKeeper *>())
+                    drafts->offerLeft();
         } catch (const std::exception &e) {
             reportHandlerError(e);
         }

@@ -10,6 +10,7 @@
 #include "core/utf8.h"
 #include "vcl/qtext.h"
 #include "vcl/colors.h"
+#include "vcl/drafts.h"
 #include "files/exception.h"
 #include "vcl/accessible/memoaccessible.h"
 #include "vcl/memoeditor.h"
@@ -52,6 +53,18 @@ int TMemoLines::Count() const
 }
 
 std::string TMemoLines::Get(int i, size_t maxChars) const
+{
+    // In an 8-bit list each byte of the file is one character; in UTF-8 one
+    // is what a reader sees as one, so the cut goes back to where the
+    // cluster it would split begins (a code point more shows whether it does).
+    if (maxChars == std::string::npos || encoding.codePage != 0)
+        return codePoints(i, maxChars);
+    std::string text = codePoints(i, maxChars + 1);
+    text.resize(WholeCharactersPrefix(text, maxChars));
+    return text;
+}
+
+std::string TMemoLines::codePoints(int i, size_t maxChars) const
 {
     if (i < 0)
         return {};
@@ -106,6 +119,8 @@ void TMemoLines::LoadFromFile(const std::string &fileName)
     memo->replaceText(text.data(), text.size());
     encoding = decoded.encoding;
     listFile.kept();
+    if (memo->drafts)
+        memo->drafts->dropped();
 }
 
 void TMemoLines::SaveToFile(const std::string &fileName)
@@ -124,6 +139,8 @@ void TMemoLines::SaveToFile(const std::string &fileName)
         parts.push_back(encoded.parts().back());
     writeTextFile(fileName, TextParts(parts));
     encoding = encoded.encoding;
+    if (memo->drafts)
+        memo->drafts->dropped();
 }
 
 // ---------------------------------------------------------------------------
@@ -149,8 +166,29 @@ TMemo::TMemo(QWidget *parent) : QWidget(parent), editor(new Editor(this))
 
 TMemo::~TMemo()
 {
-    // The editor goes while the box it reports to is still whole.
+    // The last draft is taken while there is still a text to take it from;
+    // the editor goes while the box it reports to is still whole.
+    delete drafts;
     delete editor;
+}
+
+void TMemo::KeepDrafts(TOpenDialog *listFile)
+{
+    if (!drafts)
+        drafts = new DraftKeeper(this, listFile);
+}
+
+void TMemo::DiscardDraft()
+{
+    if (drafts)
+        drafts->dropped();
+}
+
+void TMemo::changed()
+{
+    fire(OnChange, this);
+    if (drafts)
+        drafts->changed();
 }
 
 long TMemo::send(unsigned int message, unsigned long wParam, long lParam) const
@@ -275,16 +313,23 @@ std::string TMemo::listText(long from, long to) const
 {
     std::string text;
     text.reserve(size_t(to - from));
-    // The range from the editor's buffer, moving its gap only if inside.
-    const auto *data = reinterpret_cast<const char *>(
-        send(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
     const std::vector<long> &at = breaks.positions();
-    long start = from;
-    for (auto b = std::lower_bound(at.begin(), at.end(), from); b != at.end() && *b < to; ++b) {
-        text.append(data + (start - from), size_t(*b - start));
-        start = *b + 1;
+    // Each side of the editor's gap read where it lies: moving the gap would
+    // copy the rest of the text twice, here and back at the next keystroke
+    // (a draft takes the whole list while the user types in its middle).
+    const long gap = std::clamp(send(Sci::SCI_GETGAPPOSITION), from, to);
+    for (const auto &[begin, end] : {std::pair{from, gap}, std::pair{gap, to}}) {
+        if (begin == end)
+            continue;
+        const auto *data = reinterpret_cast<const char *>(
+            send(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(begin), end - begin));
+        long start = begin;
+        for (auto b = std::lower_bound(at.begin(), at.end(), begin); b != at.end() && *b < end; ++b) {
+            text.append(data + (start - begin), size_t(*b - start));
+            start = *b + 1;
+        }
+        text.append(data + (start - begin), size_t(end - start));
     }
-    text.append(data + (start - from), size_t(to - start));
     return text;
 }
 
@@ -401,7 +446,7 @@ void TMemo::finishEdit()
     grouped = false;
     if (changePending) {
         changePending = false;
-        fire(OnChange, this);
+        changed();
     }
 }
 
@@ -415,7 +460,6 @@ void TMemo::applyStyle()
     // their letters, emoji sequences as one), whatever the font it is given
     // leaves out for measuring fast.
     font.setStyleStrategy(QFont::PreferDefault);
-    font.setKerning(true);
     editor->setFont(font);
     const QColor textColour = palette().color(QPalette::Text);
     // A fixed paper is a light-theme colour: with a dark theme's light text

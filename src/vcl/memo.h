@@ -21,6 +21,8 @@
 namespace vcl {
 
 class TMemo;
+class TOpenDialog;
+class DraftKeeper;
 
 // The memo's lines. It holds no text of its own: every call reads or changes
 // the memo.
@@ -29,8 +31,9 @@ public:
     // Lines, not counting one final empty line:
     // "" -> 0, "a" -> 1, "a\r\n" -> 1, "a\r\n\r\n" -> 2.
     int Count() const;
-    // Line i without its line break, at most maxChars characters (UTF-8
-    // sequences) of it; only those bytes are copied.
+    // Line i without its line break, at most maxChars characters of it: in a
+    // UTF-8 list whole grapheme clusters of at most maxChars code points, in
+    // an 8-bit one maxChars of its bytes. Only about those bytes are copied.
     std::string Get(int i, size_t maxChars = std::string::npos) const;
     // The whole text, bytes as they are.
     std::string Text() const;
@@ -50,9 +53,17 @@ public:
     // on kept, in UTF-8 with a byte-order mark.
     void SaveToFile(const std::string &fileName);
 
+    // The encoding the next save writes in; the one to write in from now on.
+    quorvel::TextEncoding Encoding() const { return encoding; }
+    void SetEncoding(quorvel::TextEncoding e) { encoding = e; }
+
 private:
     friend class TMemo;
+class TOpenDialog;
+class DraftKeeper;
     explicit TMemoLines(TMemo *memo) : memo(memo) {}
+    // Line i, at most maxChars code points (UTF-8 sequences) of it.
+    std::string codePoints(int i, size_t maxChars) const;
     TMemo *memo;
     quorvel::TextEncoding encoding;
 };
@@ -93,6 +104,13 @@ public:
     // After every change of the text by the user, and by SetText/LoadFromFile
     // when the text differs; never for an action that leaves it as it was.
     TNotifyEvent OnChange;
+
+    // Keeps the list as a draft while it has unsaved edits (vcl/drafts.h):
+    // from its first change until it is saved or loaded, or DiscardDraft.
+    // The list's file is the one the dialog proposes.
+    void KeepDrafts(TOpenDialog *listFile);
+    void DiscardDraft();
+    DraftKeeper *Drafts() const { return drafts; }
 
     // The largest text, in bytes, the box takes from a file: 128 MiB, about
     // four million-line lists, loads in under a second and peaks near 2.4
@@ -170,7 +188,10 @@ private:
     void finishEdit();
     bool fixLines();
 
+    void changed();
+
     Editor *editor;
+    DraftKeeper *drafts = nullptr;
     TMemoLines lines{this};
     quorvel::SoftBreaks breaks;
     size_t capacity = defaultCapacity;
