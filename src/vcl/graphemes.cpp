@@ -19,6 +19,32 @@ bool regionalIndicatorAt(std::string_view s, size_t i)
            static_cast<unsigned char>(s[i + 3]) >= 0xA6 && static_cast<unsigned char>(s[i + 3]) <= 0xBF;
 }
 
+// Whether a cluster may go on with the character at s[i] after an ASCII
+// character that is no CR: the marks (Extend and SpacingMark, nearly all
+// of them of the mark categories) and the few others Unicode lists with
+// them. Telling true of a character that does not is only slower: the full
+// rules then look.
+bool mayExtendAscii(std::string_view s, size_t i)
+{
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80)
+        return false;
+    const QString one = QString::fromUtf8(s.data() + i, qsizetype(std::min<size_t>(4, s.size() - i)));
+    if (one.isEmpty())
+        return true;
+    const char32_t u = one.at(0).isHighSurrogate() && one.size() > 1 ? QChar::surrogateToUcs4(one.at(0), one.at(1)) : one.at(0).unicode();
+    switch (QChar::category(u)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        break;
+    }
+    return u == 0x200C || u == 0x200D || u == 0x0E33 || u == 0x0EB3 || u == 0xFF9E || u == 0xFF9F ||
+           (u >= 0x1F3FB && u <= 0x1F3FF) || (u >= 0xE0020 && u <= 0xE007F) || u == QChar::ReplacementCharacter;
+}
+
 } // namespace
 
 Graphemes::Graphemes(std::string_view span)
@@ -57,9 +83,11 @@ size_t graphemeLookStart(std::string_view text, size_t lowest, size_t i)
 
 size_t lastGraphemeBoundary(std::string_view text, size_t from, size_t cut)
 {
-    // Between two ASCII characters there is always one (CR LF aside, and
-    // pieces are never cut at a line end).
-    if (cut < text.size() && static_cast<unsigned char>(text[cut - 1]) < 0x80 && static_cast<unsigned char>(text[cut]) < 0x80)
+    // After an ASCII character (a piece mostly ends after a space) there is
+    // one unless a mark or a joiner follows (CR LF aside: pieces are never
+    // cut at a line end).
+    if (cut < text.size() && static_cast<unsigned char>(text[cut - 1]) < 0x80 && text[cut - 1] != '\r' &&
+        !mayExtendAscii(text, cut))
         return cut;
     const size_t start = graphemeLookStart(text, from, cut);
     const size_t end = quorvel::utf8BoundaryAfter(text, std::min(text.size(), cut + 64));

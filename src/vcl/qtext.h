@@ -49,9 +49,20 @@ inline QString withoutLoneSurrogates(QString text)
 // byte that begins no well-formed sequence is a U+FFFD of its own.
 inline QString toQt(std::string_view s, std::vector<size_t> *unitAt)
 {
+    unitAt->clear();
+    if (quorvel::isValidUtf8(s)) {
+        // All of it at once; a character of four bytes is two units.
+        unitAt->reserve(s.size() + 1);
+        for (size_t i = 0; i < s.size(); i = quorvel::utf8BoundaryAfter(s, i + 1)) {
+            unitAt->push_back(i);
+            if (static_cast<unsigned char>(s[i]) >= 0xF0)
+                unitAt->push_back(i);
+        }
+        unitAt->push_back(s.size());
+        return toQt(s);
+    }
     QString text;
     text.reserve(qsizetype(s.size()));
-    unitAt->clear();
     unitAt->reserve(s.size() + 1);
     for (size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);

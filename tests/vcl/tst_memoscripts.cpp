@@ -344,6 +344,9 @@ private slots:
             QTest::newRow("combining-marks" + how) << eAcute << typed;
             QTest::newRow("skin-tones" + how) << thumb << typed;
             QTest::newRow("vowel-signs" + how) << ki << typed;
+            // A piece ends after a space where it can: not before the mark
+            // that goes with the space.
+            QTest::newRow("marks-on-spaces" + how) << QByteArray("ab \xCC\x81") << typed;
         }
     }
     void piecesEndBetweenClusters()
