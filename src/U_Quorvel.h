@@ -42,6 +42,7 @@ public:
     void FillWordsMemoChange(vcl::TObject *Sender);
     void FillWordEdtKeyPress(vcl::TObject *Sender, char &Key);
     void FormActivate(vcl::TObject *Sender);
+    void FormOpenKeptCopy(vcl::TObject *Sender, const std::string &FileName, const std::string &CopyName);
     std::string Grid1CellDescription(int ACol, int ARow);
 
     // Read-only views of the state, for tests.
@@ -55,6 +56,8 @@ private:
     std::vector<int> maxcolwidths;
 
     bool chkModified();
+    // A new list in the box: the grid refilled, its first word the highlight.
+    void showNewList(vcl::TObject *Sender);
 };
 
 extern TForm1 *Form1;

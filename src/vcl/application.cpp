@@ -23,12 +23,35 @@ namespace vcl {
 
 TApplication *Application = nullptr;
 
+namespace {
+
+// Qt's own event dispatch, where no error may pass: one a handler of Qt's or
+// QScintilla's lets out (no memory for a paste of theirs) ends that event
+// with the error box, and the event loop goes on.
+class GuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &e) {
+            reportHandlerError(e);
+        } catch (...) {
+            reportUnknownHandlerError();
+        }
+        return true;
+    }
+};
+
+} // namespace
+
 TApplication::TApplication(int &argc, char **argv)
-    : qtApp(std::make_unique<QApplication>(argc, argv))
+    : qtApp(std::make_unique<GuardedApplication>(argc, argv))
 {
     Application = this;
     SurvivePastFileSizeLimit();
-    SetChangedOnDiskQuestion(AskReplaceChangedFile);
     QApplication::setApplicationName(fileNameToQt(Title()));
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvel"));
 #ifndef QT_NO_SESSIONMANAGER
@@ -54,7 +77,6 @@ TApplication::~TApplication()
     mainForm = nullptr;
     if (Application == this) {
         Application = nullptr;
-        SetChangedOnDiskQuestion(nullptr);
     }
 }
 
@@ -110,9 +132,12 @@ int TApplication::Run()
     case ShowState::Normal: mainForm->show(); break;
     }
     // Over the window, once it shows.
-    QTimer::singleShot(0, qtApp.get(), [] {
+    QTimer::singleShot(0, qtApp.get(), [form = mainForm] {
+        OpenKeptCopy open;
+        if (form->OnOpenKeptCopy)
+            open = [form](const std::string &file, const std::string &copy) { form->OnOpenKeptCopy(form, file, copy); };
         try {
-            TellOfInterruptedSaves();
+            TellOfInterruptedSaves(open);
         } catch (const std::exception &e) {
             reportHandlerError(e);
         }

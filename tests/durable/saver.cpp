@@ -1,6 +1,7 @@
 // A save in a process of its own, for the tests that kill it or trace its
 // system calls: saver TARGET SOURCE writes SOURCE's bytes to TARGET as the
-// phrase box does (in parts), and says what the save raised. "saving" on a
+// phrase box does (in parts), and says what the save raised, or that its
+// folder could not be flushed. "saving" on a
 // line of its own marks the moment the save begins.
 #include <QtGlobal>
 
@@ -31,7 +32,9 @@ int main(int argc, char **argv)
     std::printf("saving\n");
     std::fflush(stdout);
     try {
-        vcl::writeTextFile(argv[1], vcl::TextParts(parts));
+        const vcl::SavedFile saved = vcl::writeTextFile(argv[1], vcl::TextParts(parts));
+        if (!saved.notFlushed.empty())
+            std::printf("saved, folder not flushed: %s\n", saved.notFlushed.c_str());
     } catch (const vcl::Exception &e) {
         std::printf("%s\n", e.what());
         return 1;

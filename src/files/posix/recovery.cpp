@@ -8,7 +8,10 @@
 #include <dirent.h>
 #include <sys/file.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "files/paths.h"
 #include "files/posix/recoverycopy.h"
@@ -34,9 +37,10 @@ namespace fileio {
 namespace {
 
 // Each record is a folder of its own under this one, holding the copy under
-// the file's own name N and "N.origin", the file's full path. A finished
-// copy has its name; while it is made it is "N.partial". Once the user has
-// been told, "N.origin" becomes "N.told".
+// the file's own name N and "N.origin": the file's full path on a line, then
+// the new text's length and digest on one. A finished copy has its name;
+// while it is made it is "N.partial". ("N.told" is an origin the user was
+// told of by an earlier version, which kept copies for ever.)
 std::string recoveryFolder() { return stateFolder() + "/recovery"; }
 
 const std::string originSuffix = ".origin", toldSuffix = ".told", partialSuffix = ".partial";
@@ -94,7 +98,7 @@ void removeRecord(const std::string &record)
 
 } // namespace
 
-int RecoveryCopy::make(int from, uint64_t bytes, const std::string &file)
+int RecoveryCopy::make(int from, uint64_t bytes, const std::string &file, const NewText &next)
 {
     const std::string state = stateFolder();
     if (state.empty())
@@ -121,7 +125,8 @@ int RecoveryCopy::make(int from, uint64_t bytes, const std::string &file)
     // Where the system keeps no locks (some network homes) a second window
     // could tell of this save while it runs; that is all.
     ::flock(origin, LOCK_EX);
-    if (const int error = writeString(origin, fullPath(file) + "\n"))
+    if (const int error =
+            writeString(origin, fullPath(file) + "\n" + std::to_string(next.size) + " " + next.digest + "\n"))
         return error;
     const std::string partial = name + partialSuffix;
     copy = Descriptor(::openat(folder, partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
@@ -164,6 +169,100 @@ void RecoveryCopy::discard()
 
 } // namespace fileio
 
+namespace fileio {
+
+namespace {
+
+// What a record's origin says: the file, and what was to replace its bytes
+// (no digest in an earlier version's).
+struct Origin {
+    std::string file;
+    uint64_t size = 0;
+    std::string digest;
+};
+
+bool readOrigin(int fd, Origin &origin)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    const size_t end = text.find('\n');
+    if (end == std::string::npos || end == 0)
+        return false;
+    origin.file = text.substr(0, end);
+    const std::string rest = text.substr(end + 1);
+    const size_t space = rest.find(' ');
+    if (space != std::string::npos && !rest.empty() && rest.back() == '\n') {
+        origin.size = std::strtoull(rest.c_str(), nullptr, 10);
+        origin.digest = rest.substr(space + 1, rest.size() - space - 2);
+    }
+    return true;
+}
+
+// Whether the rest of two files holds the same bytes.
+bool sameBytes(int a, int b)
+{
+    std::vector<char> x(1 << 20), y(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(a, x.data(), x.size());
+        if (n < 0)
+            return false;
+        size_t got = 0;
+        while (got < size_t(n)) {
+            const ssize_t m = ::read(b, y.data() + got, size_t(n) - got);
+            if (m <= 0)
+                return false;
+            got += size_t(m);
+        }
+        if (std::memcmp(x.data(), y.data(), size_t(n)) != 0)
+            return false;
+        if (n == 0)
+            return ::read(b, y.data(), 1) == 0;
+    }
+}
+
+std::string digestOf(int fd)
+{
+    Digest digest;
+    std::vector<char> buffer(1 << 20);
+    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
+        digest.add(std::string_view(buffer.data(), size_t(n)));
+    return digest.result();
+}
+
+// What the file holds now, beside its copy; nullopt where the copy is
+// needed no longer: the file is the whole new list, or still the old one.
+std::optional<LeftCopy> stillNeeded(const Origin &origin, const std::string &copy)
+{
+    LeftCopy left{origin.file, copy};
+    struct stat info {};
+    std::string why;
+    const Descriptor file(openRegular(AT_FDCWD, origin.file.c_str(), O_RDONLY, info, why));
+    if (file < 0) {
+        if (errno == ENOENT) {
+            left.now = LeftCopy::Now::Gone;
+        } else {
+            left.now = LeftCopy::Now::Unreadable;
+            left.reason = why;
+        }
+        return left;
+    }
+    if (!origin.digest.empty() && uint64_t(info.st_size) == origin.size && digestOf(file) == origin.digest)
+        return std::nullopt;
+    struct stat kept {};
+    const Descriptor old(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
+    if (old >= 0 && ::fstat(old, &kept) == 0 && kept.st_size == info.st_size && ::lseek(file, 0, SEEK_SET) == 0
+        && sameBytes(file, old))
+        return std::nullopt;
+    left.now = origin.digest.empty() ? LeftCopy::Now::NotBefore : LeftCopy::Now::Neither;
+    return left;
+}
+
+} // namespace
+
+} // namespace fileio
+
 std::vector<LeftCopy> interruptedSaves()
 {
     using namespace fileio;
@@ -177,26 +276,25 @@ std::vector<LeftCopy> interruptedSaves()
             if (!told && !endsWith(name, originSuffix))
                 continue;
             const Descriptor fd(::open((record + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
-            std::string file;
-            char buffer[4096];
-            for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-                file.append(buffer, size_t(n));
-            if (file.empty() || file.back() != '\n')
+            Origin origin;
+            if (fd < 0 || !readOrigin(fd, origin))
                 continue;
-            file.pop_back();
-            const std::string copy = copyName(file);
+            const std::string copy = copyName(origin.file);
             if (name != copy + (told ? toldSuffix : originSuffix))
                 continue;
             whole = true;
-            // Told of already; or a save still running, which holds its
-            // record locked.
-            if (told || (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK))
+            // A save still running holds its record locked.
+            if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
                 break;
             struct stat info {};
-            if (::stat((record + "/" + copy).c_str(), &info) == 0)
-                left.push_back({file, record + "/" + copy});
-            else
+            if (::stat((record + "/" + copy).c_str(), &info) != 0) {
                 removeRecord(record);   // cut short before its file was touched
+                break;
+            }
+            if (std::optional<LeftCopy> needed = stillNeeded(origin, record + "/" + copy))
+                left.push_back(std::move(*needed));
+            else
+                removeRecord(record);
             break;
         }
         // A record without its file is a save cut short before it touched
@@ -208,9 +306,11 @@ std::vector<LeftCopy> interruptedSaves()
     return left;
 }
 
-void markTold(const LeftCopy &left)
+void removeLeftCopy(const LeftCopy &left)
 {
-    ::rename((left.copy + fileio::originSuffix).c_str(), (left.copy + fileio::toldSuffix).c_str());
+    const size_t slash = left.copy.rfind('/');
+    if (slash != std::string::npos)
+        fileio::removeRecord(left.copy.substr(0, slash));
 }
 
 } // namespace vcl
