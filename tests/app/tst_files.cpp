@@ -1,6 +1,8 @@
 // The phrase list's files and the question before unsaved edits are lost,
 // driven through the window's buttons and the real boxes and dialogs.
+#include <QClipboard>
 #include <QMessageBox>
+#include <QProcess>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -318,6 +320,59 @@ private slots:
             QVERIFY(Application->QueryEndSession());
             QVERIFY2(reply.ok(), reply.why());
         }
+    }
+
+    // A paste that needs more memory than the process may have: the window
+    // lives on, the list is as it was, one box says so, and typing goes on.
+    // 150 MB on the clipboard, and 200 MB more address space than the
+    // process has, in a process of its own: this test run again (a forked
+    // one would wait for ever on the painting threads it lacks).
+    void pasteWithoutMemory()
+    {
+        const QString result = path("result.txt");
+        if (qEnvironmentVariableIsSet("QUORVEL_PASTE_RESULT")) {
+            writeFile(qEnvironmentVariable("QUORVEL_PASTE_RESULT"), pasteUnderALimit());
+            return;
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUORVEL_PASTE_RESULT", result);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"pasteWithoutMemory"});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(QString::fromStdString(readFile(result)), QStringLiteral("Out of memory., list kept, typing goes on"));
+    }
+
+private:
+    std::string pasteUnderALimit()
+    {
+        const std::string before = listText();
+        QApplication::clipboard()->setText(QString(150 << 20, QLatin1Char('p')));
+        const std::string status = readFile("/proc/self/status");
+        const size_t at = status.find("VmSize:");
+        const unsigned long kb = at == std::string::npos ? 0 : std::stoul(status.substr(at + 7));
+        rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = rlim_t(kb + 200 * 1024) * 1024;
+        if (!kb || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            return "no limit";
+        QStringList boxes;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                box->reject();
+            }
+        });
+        watch.start(10);
+        form->FillWordsMemo->setFocus();
+        QTest::keyClick(form->FillWordsMemo, Qt::Key_V, Qt::ControlModifier);
+        QTest::qWait(200);
+        const bool kept = listText() == before && !form->Modified();
+        QTest::keyClick(form->FillWordsMemo, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(form->FillWordsMemo, 'x');
+        return boxes.join('|').toStdString() + (kept ? ", list kept" : ", list changed")
+               + (listText() == "x" + before ? ", typing goes on" : ", typing lost");
     }
 };
 
