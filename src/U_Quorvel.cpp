@@ -300,6 +300,19 @@ void TForm1::LoadBtnClick(TObject *Sender)
         return;
     if (!OpenDialog1->Execute())
         return;
+    loadChosenFile(Sender);
+}
+
+void TForm1::LoadFile(const std::string &FileName)
+{
+    if (!chkModified())
+        return;
+    OpenDialog1->SetFileName(FileName);
+    loadChosenFile(this);
+}
+
+void TForm1::loadChosenFile(TObject *Sender)
+{
     FillWordsMemo->Lines()->LoadFromFile(OpenDialog1->FileName());
     SaveDialog1->SetFileName(OpenDialog1->FileName());
     modified = false;

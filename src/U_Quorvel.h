@@ -44,6 +44,9 @@ public:
     void FormActivate(vcl::TObject *Sender);
     void FormOpenKeptCopy(vcl::TObject *Sender, const std::string &FileName, const std::string &CopyName);
     std::string Grid1CellDescription(int ACol, int ARow);
+    // A phrase list named on the command line: loaded as the load command
+    // loads the open dialog's choice, the dialog then proposing it.
+    void LoadFile(const std::string &FileName);
 
     // Read-only views of the state, for tests.
     const std::string &HighlightWord() const { return highlightword; }
@@ -56,6 +59,8 @@ private:
     std::vector<int> maxcolwidths;
 
     bool chkModified();
+    // The load command's steps after the open dialog.
+    void loadChosenFile(vcl::TObject *Sender);
     // A new list in the box: the grid refilled, its first word the highlight.
     void showNewList(vcl::TObject *Sender);
 };

@@ -1,11 +1,15 @@
 #include "vcl/application.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
 #include <QTimer>
+#include <QTranslator>
 
 #include <new>
 
@@ -45,12 +49,31 @@ public:
     }
 };
 
+// Qt's and QScintilla's own parts (the file dialogs, the text boxes' context
+// menus) in the desktop's language. The program's own texts are not
+// translated; nor is its layout mirrored for a right-to-left language: the
+// window keeps the direction it had (Qt's -reverse still mirrors it).
+void installQtTranslations(QApplication *app)
+{
+    const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char *catalogue : {"qtbase", "qscintilla"}) {
+        auto *translator = new QTranslator(app);
+        if (translator->load(QLocale(), QString::fromLatin1(catalogue), QStringLiteral("_"), folder))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+    QGuiApplication::setLayoutDirection(direction);
+}
+
 } // namespace
 
 TApplication::TApplication(int &argc, char **argv)
     : qtApp(std::make_unique<GuardedApplication>(argc, argv))
 {
     Application = this;
+    installQtTranslations(qtApp.get());
     SurvivePastFileSizeLimit();
     QApplication::setApplicationName(fileNameToQt(Title()));
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvel"));
@@ -157,6 +180,19 @@ void TApplication::ProcessMessages()
 std::string TApplication::ExeName() const
 {
     return fileNameFromQt(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
+}
+
+std::string fileNameFromArgument(const std::string &argument)
+{
+#ifdef Q_OS_WIN
+    return fileNameFromQt(QDir::toNativeSeparators(QFileInfo(QString::fromLocal8Bit(argument.c_str())).absoluteFilePath()));
+#else
+    // The bytes given name the file, whatever they are; only a relative name
+    // gains the current folder.
+    if (argument.starts_with('/'))
+        return argument;
+    return fileNameFromQt(QDir::currentPath()) + '/' + argument;
+#endif
 }
 
 std::string titleFromExePath(const std::string &exePath)

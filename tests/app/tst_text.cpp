@@ -163,18 +163,26 @@ private slots:
                      qPrintable(cell(i / 5, i % 5)->text(QAccessible::Name)));
 
         if (!word.isEmpty()) {
+            // A fill the test controls, so that the word's line is in the
+            // grid whatever the refill picked: every line in turn.
+            QStringList phrases = lines;
+            phrases.removeAll(QString());
+            QVERIFY(!phrases.isEmpty() && phrases.size() <= 10);
+            for (int i = 0; i < 10; ++i)
+                form->Grid1->SetCell(i / 5, i % 5, phrases[i % phrases.size()].toStdString());
             applyTyped(word);
             QCOMPARE(QString::fromStdString(form->FillWordEdt->Text()), word);
             int highlighted = 0;
             for (int i = 0; i < 10; ++i) {
-                const bool has = cell(i / 5, i % 5)->text(QAccessible::Name).contains(word);
+                const QString phrase = phrases[i % phrases.size()];
+                QCOMPARE(cell(i / 5, i % 5)->text(QAccessible::Name), phrase);
+                const bool has = phrase.contains(word);
                 QCOMPARE(cell(i / 5, i % 5)->text(QAccessible::Description),
                          has ? QStringLiteral("Highlighted: \"%1\"").arg(word) : QString());
                 QCOMPARE(showsRed(i / 5, i % 5), has);
                 highlighted += has;
             }
-            // Ten cells from a list of one or two lines: the word's line is among them.
-            QVERIFY(highlighted > 0 || lines.size() > 3);
+            QVERIFY(highlighted > 0);
         }
 
         const QString unedited = path("unedited.txt");

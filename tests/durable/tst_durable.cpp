@@ -143,8 +143,8 @@ void Durable::killedSaveLeavesOneWholeVersion()
     const QStringList others = setup == "hardLink" ? QStringList{"list.txt", "new0.txt", "new1.txt", "other name.txt"}
                                                    : QStringList{"list.txt", "new0.txt", "new1.txt"};
 
-    // How long a whole save takes, so that the kills land all over it; and
-    // when it writes in place, traced once, where every other kill lands.
+    // How long a whole save takes, so that the kills land all over it; and,
+    // traced once, that it writes in place where it should.
     setUp(setup, old);
     const std::string trace = stateFolder + "/trace";
     const durable::Outcome whole = durable::runSaver(
@@ -153,7 +153,7 @@ void Durable::killedSaveLeavesOneWholeVersion()
     QCOMPARE(whole.exitCode, 0);
     QVERIFY(readFile(target) == newer[1]);
     const long took = long(whole.saving.count());
-    // From the start of the writes in place to the cut.
+    // The writes in place: from the rewind to the cut.
     long copied = -1, cut = -1;
     for (const QString &line : QString::fromStdString(readFile(trace)).split('\n', Qt::SkipEmptyParts)) {
         if (line.startsWith("rewind"))
@@ -171,17 +171,17 @@ void Durable::killedSaveLeavesOneWholeVersion()
         const int which = trial % 2;   // alternately shorter and longer
         setUp(setup, old);
         QDir(QString::fromStdString(stateFolder + "/quorvel")).removeRecursively();
-        // Every other kill in place lands in its writes: the child stops
-        // itself once the copy is made, just before them, and goes on when
-        // told.
+        // Every other kill in place lands in its writes, the copy made and
+        // the file's first 4 MiB overwritten: the trace kills the child before
+        // its second write there (a time measured once would miss them on a
+        // machine whose speed changes between the trials).
         const bool anywhere = trial % 4 < 2 || setup != "hardLink";
-        const long range = anywhere ? took * 5 / 4 : writes * 11 / 10;
-        const microseconds after(std::uniform_int_distribution<long>(0, range)(random));
+        const microseconds after(anywhere ? std::uniform_int_distribution<long>(0, took * 5 / 4)(random) : 0);
         std::map<std::string, std::string> env = childEnv();
         durable::Control control{{}, after};
         if (!anywhere) {
-            env = childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE_STOP", "rewind"}});
-            control.whileStopped = [] {};
+            env = childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE_KILL_WRITE", "2"}});
+            control.killAfter.reset();
         }
         const durable::Outcome o =
             durable::runSaver(target, at("new" + std::to_string(which) + ".txt"), env, control);

@@ -122,13 +122,13 @@ void Desktop::stop(QProcess &p)
     }
 }
 
-bool Desktop::start()
+bool Desktop::start(const QStringList &arguments)
 {
     if (!home.isValid()) {
         lastError = QStringLiteral("no temporary folder");
         return false;
     }
-    return startServer() && (session == Session::X11 || startCompositor()) && startProgram();
+    return startServer() && (session == Session::X11 || startCompositor()) && startProgram(arguments);
 }
 
 bool Desktop::startServer()
@@ -241,11 +241,15 @@ bool Desktop::startCompositor()
     return why.isEmpty();
 }
 
-bool Desktop::startProgram()
+bool Desktop::startProgram(const QStringList &arguments)
 {
     program.setProgram(QStringLiteral(QUORVEL_EXE));
+    program.setArguments(arguments);
     program.setWorkingDirectory(home.path());
-    program.setProcessEnvironment(sessionEnvironment(session, display, home.path()));
+    QProcessEnvironment env = sessionEnvironment(session, display, home.path());
+    for (auto v = programVariables.cbegin(); v != programVariables.cend(); ++v)
+        env.insert(v.key(), v.value());
+    program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
     dieWithParent(program);
     program.start();

@@ -46,9 +46,12 @@ public:
     Desktop(const Desktop &) = delete;
     Desktop &operator=(const Desktop &) = delete;
 
-    // Starts Xvfb on a free display, then the program; true once the program
-    // shows a window. On false, error() says what went wrong.
-    bool start();
+    // Starts Xvfb on a free display, then the program with these arguments;
+    // true once the program shows a window. On false, error() says what went
+    // wrong.
+    bool start(const QStringList &arguments = {});
+    // A variable of the program's environment (LC_ALL, say), set before start().
+    void setProgramVariable(const QString &name, const QString &value) { programVariables.insert(name, value); }
     QString error() const { return lastError; }
 
     // A folder of this session's own, for files the test writes or reads.
@@ -93,7 +96,7 @@ private:
     QList<Window> windowsOnScreen();
     bool mapCharacters(const QString &text);
     QHash<uint, int> spareKeys; // characters given a key of their own: its keycode
-    bool startProgram();
+    bool startProgram(const QStringList &arguments);
     bool tool(const QStringList &command, QByteArray *output = nullptr, int timeoutMs = 10000);
     void stop(QProcess &p);
 
@@ -103,6 +106,7 @@ private:
     QProcess server;
     QProcess compositor; // Weston, in a Wayland session
     QProcess program;
+    QHash<QString, QString> programVariables;
     QString lastError;
 };
 

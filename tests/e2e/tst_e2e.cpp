@@ -162,10 +162,11 @@ class EndToEnd : public QObject {
 
     // A fresh X server and program; its window found and (optionally) given
     // the keyboard focus, as a window manager gives it a newly shown window.
-    void launch(bool activate = true)
+    void launch(bool activate = true, const QStringList &arguments = {})
     {
-        desk = std::make_unique<Desktop>();
-        if (!desk->start())
+        if (!desk)
+            desk = std::make_unique<Desktop>();
+        if (!desk->start(arguments))
             return fail(QStringLiteral("the program did not show a window: ") + desk->error());
         const QList<Window> shown = desk->windows();
         if (shown.size() != 1)
@@ -541,6 +542,44 @@ private slots:
         QVERIFY2(desk->windows().size() == 1, "another window is still open after the error box");
     }
 
+    // quorvel FILE, as a file manager's "Open with" starts it: the list
+    // loaded once the window has the focus, as the load button loads it.
+    void fileOnCommandLineLoadsAtStart()
+    {
+        desk = std::make_unique<Desktop>();
+        const QString path = desk->folder() + QStringLiteral("/start list.txt");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("Blue ice\r\n") == 10);
+        f.close();
+        // Named as a shell there names it: the program runs in the session's
+        // folder.
+        STEP(launch(true, {QStringLiteral("start list.txt")}));
+        const CellLook loaded = CellLook::parse(QStringLiteral("[Blue] ice"));
+        GridRead read;
+        STEP(expectGrid(QStringLiteral("after a start with a list named"), {loaded}, read, [&](const GridRead &g) {
+            const int need = std::max(loaded.plainNeed(), loaded.highlightNeed());
+            return checkWidths(g, {need, need}, QStringLiteral("to fit the loaded phrase,"));
+        }));
+        STEP(expectWordBox(QStringLiteral("Blue")));
+    }
+
+    // One that cannot be read gives the load's own error box, over the
+    // window, which goes on with the default list.
+    void unreadableFileOnCommandLineShowsTheLoadsError()
+    {
+        desk = std::make_unique<Desktop>();
+        // Named relative to the folder the program runs in; the box names the
+        // full path, as after the dialog.
+        const QString path = desk->folder() + QStringLiteral("/no such list.txt");
+        STEP(launch(true, {QStringLiteral("no such list.txt")}));
+        STEP(answerBox(QStringLiteral("quorvel"), QMessageBox::Critical,
+            QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path), {QStringLiteral("OK")},
+            QStringLiteral("OK"), false));
+        CHECK(desk->focus(main), QStringLiteral("the window cannot take the focus back"));
+        GridRead read;
+        STEP(expectStartedGrid(read, QStringLiteral("after the error box")));
+    }
+
     void saveWritesTheListExactly()
     {
         STEP(launch());
@@ -676,6 +715,22 @@ private slots:
             STEP(expectFile(path, defaultListFile + "Extra line"));
             STEP(expectExit(QStringLiteral("after Yes and saving")));
         }
+    }
+
+    // On a German desktop Qt's own texts are German; the question before
+    // unsaved edits are lost keeps its title and its buttons as drawn here.
+    void germanDesktopKeepsTheConfirmationBox()
+    {
+        desk = std::make_unique<Desktop>();
+        desk->setProgramVariable(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+        STEP(launch());
+        GridRead read;
+        STEP(expectStartedGrid(read));
+        STEP(editPhraseList());
+        CHECK(desk->requestClose(main), QStringLiteral("cannot ask the window to close"));
+        STEP(answerBox(QStringLiteral("Confirm"), QMessageBox::Question, QStringLiteral("Save phrase list first?"),
+            {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}, QStringLiteral("&No"), true));
+        STEP(expectExit(QStringLiteral("after No")));
     }
 
     void typingIntoCellWidensItsColumn()

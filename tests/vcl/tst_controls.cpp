@@ -198,9 +198,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         button->setFocus();
         QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        // Enter presses as a click is animated: the press shows for a moment.
-        QTest::qWait(250);
-        QCOMPARE(clicks, presses ? 1 : 0);
+        // Enter presses as a click is animated: the press shows for a moment
+        // and the click comes as it ends. A key that does not press leaves the
+        // button up, so no click can follow.
+        if (presses) {
+            QTRY_COMPARE(clicks, 1);
+        } else {
+            QVERIFY(!button->isDown());
+            QCOMPARE(clicks, 0);
+        }
     }
 
     void buttonTakesFocusWhenClicked()
