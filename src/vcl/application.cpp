@@ -38,14 +38,9 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception &e) {
-            reportHandlerError(e);
-        } catch (...) {
-            reportUnknownHandlerError();
-        }
-        return true;
+        bool handled = true;
+        runReporting([&] { handled = QApplication::notify(receiver, event); });
+        return handled;
     }
 };
 
@@ -159,11 +154,7 @@ int TApplication::Run()
         OpenKeptCopy open;
         if (form->OnOpenKeptCopy)
             open = [form](const std::string &file, const std::string &copy) { form->OnOpenKeptCopy(form, file, copy); };
-        try {
-            TellOfInterruptedSaves(open);
-        } catch (const std::exception &e) {
-            reportHandlerError(e);
-        }
+        runReporting([&] { TellOfInterruptedSaves(open); });
     });
     QApplication::exec();
     return 0;

@@ -63,20 +63,16 @@ private:
     template <typename Handle>
     bool guarded(Handle handle)
     {
-        try {
+        bool handled = true;
+        runReporting([&] {
             Editing editing(memo);
-            const bool handled = handle();
+            handled = handle();
             if (SendScintilla(SCI_GETSTATUS) == SC_STATUS_BADALLOC) {
                 SendScintilla(SCI_SETSTATUS, 0L);
                 throw std::bad_alloc();
             }
-            return handled;
-        } catch (const std::exception &e) {
-            reportHandlerError(e);
-        } catch (...) {
-            reportUnknownHandlerError();
-        }
-        return true;
+        });
+        return handled;
     }
     // Runs a command as if no break were there; false for one that needs not.
     bool command(int message);
