@@ -303,6 +303,8 @@ void Durable::crashLeavesACopyUntilItIsRemoved_data()
     // Named as the record beside a copy is.
     QTest::newRow("named-like-a-record") << QByteArray("notes.origin") << QByteArray("truncate") << true;
     QTest::newRow("long-name") << QByteArray(250, 'n') << QByteArray("truncate") << true;
+    // A record's lines are told apart from the end.
+    QTest::newRow("line-break-in-name") << QByteArray("two\n12 lines") << QByteArray("truncate") << true;
     QTest::newRow("before-the-writes") << QByteArray("list.txt") << QByteArray("rewind") << false;
     // The record's flush, the copy's, then the file's own, written whole.
     QTest::newRow("written-whole") << QByteArray("list.txt") << QByteArray("flush-file#3") << false;

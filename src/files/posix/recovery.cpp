@@ -167,10 +167,6 @@ void RecoveryCopy::discard()
     record.clear();
 }
 
-} // namespace fileio
-
-namespace fileio {
-
 namespace {
 
 // What a record's origin says: the file, and what was to replace its bytes
@@ -187,17 +183,22 @@ bool readOrigin(int fd, Origin &origin)
     char buffer[4096];
     for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
         text.append(buffer, size_t(n));
-    const size_t end = text.find('\n');
-    if (end == std::string::npos || end == 0)
+    if (text.size() < 2 || text.back() != '\n')
         return false;
-    origin.file = text.substr(0, end);
-    const std::string rest = text.substr(end + 1);
-    const size_t space = rest.find(' ');
-    if (space != std::string::npos && !rest.empty() && rest.back() == '\n') {
-        origin.size = std::strtoull(rest.c_str(), nullptr, 10);
-        origin.digest = rest.substr(space + 1, rest.size() - space - 2);
+    text.pop_back();
+    // The last line, read from the end: a name may hold line breaks.
+    const size_t end = text.rfind('\n');
+    const size_t space = end == std::string::npos ? end : text.find(' ', end);
+    const bool digits = space != std::string::npos && space > end + 1
+                        && text.find_first_not_of("0123456789", end + 1) == space;
+    if (!digits) {
+        origin.file = text;   // an earlier version's: the name alone
+        return true;
     }
-    return true;
+    origin.file = text.substr(0, end);
+    origin.size = std::strtoull(text.c_str() + end + 1, nullptr, 10);
+    origin.digest = text.substr(space + 1);
+    return !origin.file.empty();
 }
 
 // Whether the rest of two files holds the same bytes.
@@ -235,17 +236,19 @@ std::string digestOf(int fd)
 // needed no longer: the file is the whole new list, or still the old one.
 std::optional<LeftCopy> stillNeeded(const Origin &origin, const std::string &copy)
 {
-    LeftCopy left{origin.file, copy};
+    LeftCopy left;
+    left.file = origin.file;
+    left.copy = copy;
     struct stat info {};
+    if (::stat(origin.file.c_str(), &info) != 0 && errno == ENOENT) {
+        left.now = LeftCopy::Now::Gone;
+        return left;
+    }
     std::string why;
     const Descriptor file(openRegular(AT_FDCWD, origin.file.c_str(), O_RDONLY, info, why));
     if (file < 0) {
-        if (errno == ENOENT) {
-            left.now = LeftCopy::Now::Gone;
-        } else {
-            left.now = LeftCopy::Now::Unreadable;
-            left.reason = why;
-        }
+        left.now = LeftCopy::Now::Unreadable;
+        left.reason = why;
         return left;
     }
     if (!origin.digest.empty() && uint64_t(info.st_size) == origin.size && digestOf(file) == origin.digest)

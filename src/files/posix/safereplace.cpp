@@ -11,8 +11,8 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 
-#include <cctype>
-#include <cstring>
+#include <algorithm>
+#include <string_view>
 
 #include "files/posix/descriptor.h"
 #include "files/posix/recoverycopy.h"
@@ -32,23 +32,24 @@ void letGoOf(Descriptor &old)
     QThreadPool::globalInstance()->start([fd] { ::close(fd); });
 }
 
-// A name of our own for a new file in a folder, short whatever the file's.
+// A name of our own for a new file in a folder, short whatever the file's:
+// the prefix and six lower-case hex digits.
+constexpr std::string_view freshPrefix = ".quorvel-";
+
 std::string freshName()
 {
     static std::mt19937 random{std::random_device{}()};
-    char name[32];
-    std::snprintf(name, sizeof name, ".quorvel-%06x", unsigned(random() & 0xFFFFFF));
-    return name;
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%06x", unsigned(random() & 0xFFFFFF));
+    return std::string(freshPrefix) + digits;
 }
 
-bool isFreshName(const char *name)
+bool isFreshName(std::string_view name)
 {
-    if (std::strncmp(name, ".quorvel-", 9) != 0 || std::strlen(name) != 15)
+    if (name.size() != freshPrefix.size() + 6 || !name.starts_with(freshPrefix))
         return false;
-    for (const char *c = name + 9; *c; ++c)
-        if (!std::isxdigit(static_cast<unsigned char>(*c)) || std::isupper(static_cast<unsigned char>(*c)))
-            return false;
-    return true;
+    name.remove_prefix(freshPrefix.size());
+    return std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // New files that saves killed part-way left in the folder: every save holds
@@ -197,7 +198,7 @@ struct SafeReplace::State {
 #endif
         if (!oldReadable)
             throw createError(name, systemReason(EACCES));
-        if (const int error = copy.make(old, uint64_t(oldInfo.st_size), file, {expected, digest()})) {
+        if (const int error = copy.make(old, uint64_t(oldInfo.st_size), file, {expected, digest ? digest() : ""})) {
             copy.discard();
             throw writeError("No copy of the old file could be kept in \"" + stateFolder() + "\": "
                              + systemReason(error));
