@@ -15,6 +15,7 @@
 
 #include "vcl/qtext.h"
 #include "files/exception.h"
+#include "vcl/drafts.h"
 #include "vcl/filenotices.h"
 #include "files/paths.h"
 #include "files/textfile.h"
@@ -150,11 +151,20 @@ int TApplication::Run()
     case ShowState::Normal: mainForm->show(); break;
     }
     // Over the window, once it shows.
-    QTimer::singleShot(0, qtApp.get(), [form = mainForm] {
-        OpenKeptCopy open;
-        if (form->OnOpenKeptCopy)
-            open = [form](const std::string &file, const std::string &copy) { form->OnOpenKeptCopy(form, file, copy); };
-        runReporting([&] { TellOfInterruptedSaves(open); });
+    QTimer::singleShot(0, qtApp.get(), [this] {
+        runReporting([this] {
+            OpenKeptCopy open;
+            if (mainForm && mainForm->OnOpenKeptCopy)
+                open = [form = mainForm](const std::string &file, const std::string &copy) {
+                    form->OnOpenKeptCopy(form, file, copy);
+                };
+            // A kept copy opened is the list now: drafts wait for a later
+            // start rather than take its place.
+            if (TellOfInterruptedSaves(open) || !mainForm)
+                return;
+            if (auto *drafts = mainForm->findChild<DraftKeeper *>())
+                drafts->offerLeft();
+        });
     });
     QApplication::exec();
     return 0;

@@ -1,6 +1,6 @@
 #include "vcl/filenotices.h"
 
-#include <exception>
+#include <QDateTime>
 
 #include "vcl/dialogs.h"
 #include "vcl/events.h"
@@ -53,7 +53,7 @@ void TellSavedWithoutFlush(const std::string &fileName, const std::string &reaso
                TMsgDlgType::mtWarning, TMsgDlgBtn::mbOK, 0);
 }
 
-void TellOfInterruptedSaves(const OpenKeptCopy &open)
+bool TellOfInterruptedSaves(const OpenKeptCopy &open)
 {
     bool opened = false;
     for (const LeftCopy &left : interruptedSaves()) {
@@ -91,6 +91,27 @@ void TellOfInterruptedSaves(const OpenKeptCopy &open)
             break;
         }
     }
+    return opened;
+}
+
+bool AskRestoreDraft(const std::string &fileName, int64_t changed)
+{
+    const std::string when =
+        fromQt(QDateTime::fromSecsSinceEpoch(changed).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const std::string list =
+        fileName.empty() ? "A phrase list that was never saved" : "The phrase list \"" + shown(fileName) + "\"";
+    const std::string message = list + " had unsaved edits when the program last ended. They were kept as a draft, "
+                                       "last changed " + when + ".\n\nPut them back in the phrase list? No deletes "
+                                       "the draft.";
+    return MessageDlg(message, TMsgDlgType::mtConfirmation, TMsgDlgButtons(TMsgDlgBtn::mbYes) | TMsgDlgBtn::mbNo, 0)
+           == mrYes;
+}
+
+void TellDraftNotKept(const std::string &why)
+{
+    MessageDlg("Unsaved edits to the phrase list cannot be kept as a draft in " + shown(why)
+                   + ".\n\nUntil the list is saved, they are only in this window.",
+               TMsgDlgType::mtWarning, TMsgDlgBtn::mbOK, 0);
 }
 
 } // namespace vcl

@@ -1,6 +1,7 @@
 // What the layer asks and tells the user of the list's file, in boxes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -23,6 +24,16 @@ using OpenKeptCopy = std::function<void(const std::string &fileName, const std::
 // kept of its file: Yes opens it (only one, and only with `open`), No
 // deletes it, Cancel keeps it for the next start. What was chosen is done;
 // an opened copy goes once it is in the list. No box when there is none.
-void TellOfInterruptedSaves(const OpenKeptCopy &open);
+// True when a copy was opened.
+bool TellOfInterruptedSaves(const OpenKeptCopy &open);
+
+// At start, of a draft a window that is gone left: the unsaved edits of the
+// list of that file ("" for a list never saved), last changed then (seconds
+// since 1970). True when the user has them put back; false when the draft is
+// to go.
+bool AskRestoreDraft(const std::string &fileName, int64_t changed);
+
+// Unsaved edits could not be kept as a draft: where ("FOLDER") and why.
+void TellDraftNotKept(const std::string &why);
 
 } // namespace vcl

@@ -23,6 +23,8 @@
 namespace vcl {
 
 class TMemo;
+class TOpenDialog;
+class DraftKeeper;
 
 // The memo's lines. It holds no text of its own: every call reads or changes
 // the memo.
@@ -61,8 +63,14 @@ public:
     // The file the list came from or went to last.
     const ListFile &File() const { return file; }
 
+    // The encoding the next save writes in; the one to write in from now on.
+    quorvel::TextEncoding Encoding() const { return encoding; }
+    void SetEncoding(quorvel::TextEncoding e) { encoding = e; }
+
 private:
     friend class TMemo;
+class TOpenDialog;
+class DraftKeeper;
     explicit TMemoLines(TMemo *memo) : memo(memo) {}
     // Puts the file's text in; what it was read from.
     ListFile load(const std::string &fileName);
@@ -107,6 +115,13 @@ public:
     // After every change of the text by the user, and by SetText/LoadFromFile
     // when the text differs; never for an action that leaves it as it was.
     TNotifyEvent OnChange;
+
+    // Keeps the list as a draft while it has unsaved edits (vcl/drafts.h):
+    // from its first change until it is saved or loaded, or DiscardDraft.
+    // The list's file is the one the dialog proposes.
+    void KeepDrafts(TOpenDialog *listFile);
+    void DiscardDraft();
+    DraftKeeper *Drafts() const { return drafts; }
 
     // The largest text, in bytes, the box takes from a file: 128 MiB, about
     // four million-line lists, loads in under a second and peaks near 2.4
@@ -179,7 +194,10 @@ private:
     void finishEdit();
     bool fixLines();
 
+    void changed();
+
     Editor *editor;
+    DraftKeeper *drafts = nullptr;
     TMemoLines lines{this};
     quorvel::SoftBreaks breaks;
     size_t capacity = defaultCapacity;

@@ -613,6 +613,31 @@ bool Desktop::waitForExit(int timeoutMs, int &exitCode)
     return true;
 }
 
+bool Desktop::waitForEnd(int timeoutMs, int &exitCode, int &signal)
+{
+    if (program.state() != QProcess::NotRunning && !program.waitForFinished(timeoutMs))
+        return false;
+    // Qt gives the signal's number as the code of a crashed process.
+    const bool crashed = program.exitStatus() == QProcess::CrashExit;
+    exitCode = crashed ? -1 : program.exitCode();
+    signal = crashed ? program.exitCode() : 0;
+    return true;
+}
+
+bool Desktop::signalProgram(int signal)
+{
+    return program.state() == QProcess::Running && ::kill(pid_t(program.processId()), signal) == 0;
+}
+
+void Desktop::killDisplay()
+{
+    QProcess &display = session == Session::Wayland ? compositor : server;
+    display.kill();
+    display.waitForFinished(5000);
+}
+
+bool Desktop::startAgain() { return startProgram({}); }
+
 QString Desktop::programOutput()
 {
     // Nothing reads the pipe between calls: take what is waiting now.

@@ -83,6 +83,15 @@ public:
     // The program's process.
     bool running() const;
     bool waitForExit(int timeoutMs, int &exitCode);
+    // How it ended: its exit code, or the signal that ended it (0 for none).
+    bool waitForEnd(int timeoutMs, int &exitCode, int &signal);
+    // A signal to the program, as kill(1) sends one.
+    bool signalProgram(int signal);
+    // The X server (or, under Wayland, the compositor) killed under the
+    // program, as a crash of the display takes it away.
+    void killDisplay();
+    // The program started again in the same session, once it has ended.
+    bool startAgain();
     QString programOutput();
 
     // Repeats check() until it returns an empty string (success) or the time

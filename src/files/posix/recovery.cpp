@@ -5,16 +5,18 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include <dirent.h>
 #include <sys/file.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <random>
+#include <vector>
 
 #include "files/paths.h"
 #include "files/posix/recoverycopy.h"
+#include "files/posix/statefolder.h"
 
 namespace vcl {
 
@@ -36,13 +38,13 @@ namespace fileio {
 
 namespace {
 
-// Each record is a folder of its own under this one, holding the copy under
-// the file's own name N and "N.origin": the file's full path on a line, then
-// the new text's length and digest on one. A finished copy has its name;
-// while it is made it is "N.partial". ("N.told" is an origin the user was
-// told of by an earlier version, which kept copies for ever.)
-std::string recoveryFolder() { return stateFolder() + "/recovery"; }
-
+// Each record is a folder of its own in the recovery folder, holding the
+// copy under the file's own name N and "N.origin": the file's full path on a
+// line, then the new text's length and digest on one. A finished copy has
+// its name; while it is made it is "N.partial". ("N.told" is an origin the
+// user was told of by an earlier version, which kept copies for ever.) Every
+// folder is opened through statefolder.h: a record, or a folder above it,
+// that is not the user's alone is neither written nor told of.
 const std::string originSuffix = ".origin", toldSuffix = ".told", partialSuffix = ".partial";
 
 // The copy's name in its record: the file's own, cut short enough for the
@@ -50,16 +52,18 @@ const std::string originSuffix = ".origin", toldSuffix = ".told", partialSuffix 
 // happens to be called so by the path it holds.
 std::string copyName(const std::string &file) { return placeOf(file).name.substr(0, 200); }
 
-// Makes the folder and those above it, for the user alone.
-int makeFolders(const std::string &path)
+// A fresh record's name: when it was made, and six random characters.
+std::string recordName()
 {
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at < path.size() && path[at] != '/')
-            continue;
-        if (::mkdir(path.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST)
-            return errno;
-    }
-    return 0;
+    static std::mt19937 random{std::random_device{}()};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S-", std::localtime(&now));
+    std::string name = stamp;
+    for (int i = 0; i < 6; ++i)
+        name += letters[random() % (sizeof letters - 1)];
+    return name;
 }
 
 int writeString(int fd, const std::string &text)
@@ -75,99 +79,16 @@ bool endsWith(const std::string &s, const std::string &end)
     return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-std::vector<std::string> namesIn(const std::string &folder)
+void removeRecord(int records, const std::string &record)
 {
-    std::vector<std::string> names;
-    if (DIR *d = ::opendir(folder.c_str())) {
-        while (const dirent *e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(d);
-    }
-    return names;
-}
-
-void removeRecord(const std::string &record)
-{
-    for (const std::string &name : namesIn(record))
-        ::unlink((record + "/" + name).c_str());
-    ::rmdir(record.c_str());
-}
-
-} // namespace
-
-int RecoveryCopy::make(int from, uint64_t bytes, const std::string &file, const NewText &next)
-{
-    const std::string state = stateFolder();
-    if (state.empty())
-        return ENOENT;
-    const std::string all = recoveryFolder();
-    if (const int error = makeFolders(all))
-        return error;
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S-XXXXXX", std::localtime(&now));
-    std::string path = all + "/" + stamp;
-    if (!::mkdtemp(path.data()))
-        return errno;
-    record = path;
-    folder = Descriptor(::open(record.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder < 0)
-        return errno;
-    name = copyName(file);
-    size = bytes;
-
-    origin = Descriptor(::openat(folder, (name + originSuffix).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (origin < 0)
-        return errno;
-    // Where the system keeps no locks (some network homes) a second window
-    // could tell of this save while it runs; that is all.
-    ::flock(origin, LOCK_EX);
-    if (const int error =
-            writeString(origin, fullPath(file) + "\n" + std::to_string(next.size) + " " + next.digest + "\n"))
-        return error;
-    const std::string partial = name + partialSuffix;
-    copy = Descriptor(::openat(folder, partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (copy < 0)
-        return errno;
-    if (const int error = copyBytes(from, copy, size))
-        return error;
-    if (const int error = flushToDisk(copy))
-        return error;
-    if (::renameat(folder, partial.c_str(), folder, name.c_str()) != 0)
-        return errno;
-    if (const int error = flushFolder(folder))
-        return error;
-    const Descriptor above(::open(all.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return above < 0 ? errno : flushFolder(above);
-}
-
-int RecoveryCopy::restore(int to) const
-{
-    if (const int error = copyBytes(copy, to, size))
-        return error;
-    if (::ftruncate(to, off_t(size)) != 0)
-        return errno;
-    return flushToDisk(to);
-}
-
-void RecoveryCopy::discard()
-{
-    if (record.empty())
+    Descriptor folder;
+    std::string why;
+    if (openOwnFolder(records, record, false, folder, why) != 0)
         return;
-    // The copy first: a record without one is a save that never touched its
-    // file, which the next start removes without a word.
-    ::unlinkat(folder, name.c_str(), 0);
-    ::unlinkat(folder, (name + partialSuffix).c_str(), 0);
-    ::unlinkat(folder, (name + originSuffix).c_str(), 0);
-    ::rmdir(record.c_str());
-    origin = Descriptor();
-    record.clear();
+    for (const std::string &name : namesIn(folder))
+        ::unlinkat(folder, name.c_str(), 0);
+    ::unlinkat(records, record.c_str(), AT_REMOVEDIR);
 }
-
-namespace {
 
 // What a record's origin says: the file, and what was to replace its bytes
 // (no digest in an earlier version's).
@@ -232,13 +153,14 @@ std::string digestOf(int fd)
     return digest.result();
 }
 
-// What the file holds now, beside its copy; nullopt where the copy is
-// needed no longer: the file is the whole new list, or still the old one.
-std::optional<LeftCopy> stillNeeded(const Origin &origin, const std::string &copy)
+// What the file holds now, beside its copy (opened in its record); nullopt
+// where the copy is needed no longer: the file is the whole new list, or
+// still the old one.
+std::optional<LeftCopy> stillNeeded(const Origin &origin, int copy, const std::string &copyPath)
 {
     LeftCopy left;
     left.file = origin.file;
-    left.copy = copy;
+    left.copy = copyPath;
     struct stat info {};
     if (::stat(origin.file.c_str(), &info) != 0 && errno == ENOENT) {
         left.now = LeftCopy::Now::Gone;
@@ -254,9 +176,8 @@ std::optional<LeftCopy> stillNeeded(const Origin &origin, const std::string &cop
     if (!origin.digest.empty() && uint64_t(info.st_size) == origin.size && digestOf(file) == origin.digest)
         return std::nullopt;
     struct stat kept {};
-    const Descriptor old(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
-    if (old >= 0 && ::fstat(old, &kept) == 0 && kept.st_size == info.st_size && ::lseek(file, 0, SEEK_SET) == 0
-        && sameBytes(file, old))
+    if (::fstat(copy, &kept) == 0 && kept.st_size == info.st_size && ::lseek(file, 0, SEEK_SET) == 0
+        && sameBytes(file, copy))
         return std::nullopt;
     left.now = origin.digest.empty() ? LeftCopy::Now::NotBefore : LeftCopy::Now::Neither;
     return left;
@@ -264,21 +185,100 @@ std::optional<LeftCopy> stillNeeded(const Origin &origin, const std::string &cop
 
 } // namespace
 
+int RecoveryCopy::make(int from, uint64_t bytes, const std::string &file, const NewText &next)
+{
+    StateFolder all = openStateFolder("recovery", true);
+    where = all.path;
+    refusal = all.why;
+    if (all.fd < 0)
+        return EPERM;
+    records = std::move(all.fd);
+    for (int attempt = 0; record.empty(); ++attempt) {
+        const std::string name = recordName();
+        if (::mkdirat(records, name.c_str(), 0700) == 0)
+            record = name;
+        else if (errno != EEXIST || attempt == 100)
+            return errno;
+    }
+    folder = Descriptor(::openat(records, record.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder < 0)
+        return errno;
+    name = copyName(file);
+    size = bytes;
+
+    origin = Descriptor(::openat(folder, (name + originSuffix).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (origin < 0)
+        return errno;
+    // Where the system keeps no locks (some network homes) a second window
+    // could tell of this save while it runs; that is all.
+    ::flock(origin, LOCK_EX);
+    if (const int error =
+            writeString(origin, fullPath(file) + "\n" + std::to_string(next.size) + " " + next.digest + "\n"))
+        return error;
+    const std::string partial = name + partialSuffix;
+    copy = Descriptor(::openat(folder, partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (copy < 0)
+        return errno;
+    if (const int error = copyBytes(from, copy, size))
+        return error;
+    if (const int error = flushToDisk(copy))
+        return error;
+    if (::renameat(folder, partial.c_str(), folder, name.c_str()) != 0)
+        return errno;
+    if (const int error = flushFolder(folder))
+        return error;
+    return flushFolder(records);
+}
+
+std::string RecoveryCopy::whyNot(int error) const
+{
+    return "\"" + where + "\": " + (refusal.empty() ? systemReason(error) : refusal);
+}
+
+int RecoveryCopy::restore(int to) const
+{
+    if (const int error = copyBytes(copy, to, size))
+        return error;
+    if (::ftruncate(to, off_t(size)) != 0)
+        return errno;
+    return flushToDisk(to);
+}
+
+void RecoveryCopy::discard()
+{
+    if (record.empty())
+        return;
+    // The copy first: a record without one is a save that never touched its
+    // file, which the next start removes without a word.
+    ::unlinkat(folder, name.c_str(), 0);
+    ::unlinkat(folder, (name + partialSuffix).c_str(), 0);
+    ::unlinkat(folder, (name + originSuffix).c_str(), 0);
+    ::unlinkat(records, record.c_str(), AT_REMOVEDIR);
+    origin = Descriptor();
+    record.clear();
+}
+
 } // namespace fileio
 
 std::vector<LeftCopy> interruptedSaves()
 {
     using namespace fileio;
     std::vector<LeftCopy> left;
-    const std::string all = recoveryFolder();
-    for (const std::string &entry : namesIn(all)) {
-        const std::string record = all + "/" + entry;
+    const StateFolder all = openStateFolder("recovery", false);
+    if (all.fd < 0)
+        return left;
+    for (const std::string &entry : namesIn(all.fd)) {
+        Descriptor record;
+        std::string why;
+        // Someone else's: never told of, never touched.
+        if (openOwnFolder(all.fd, entry, false, record, why) != 0)
+            continue;
         bool whole = false;   // the record's own file was found, written in full
         for (const std::string &name : namesIn(record)) {
             const bool told = endsWith(name, toldSuffix);
             if (!told && !endsWith(name, originSuffix))
                 continue;
-            const Descriptor fd(::open((record + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
+            const Descriptor fd(openOwnFile(record, name, O_RDONLY));
             Origin origin;
             if (fd < 0 || !readOrigin(fd, origin))
                 continue;
@@ -290,30 +290,38 @@ std::vector<LeftCopy> interruptedSaves()
             if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
                 break;
             struct stat info {};
-            if (::stat((record + "/" + copy).c_str(), &info) != 0) {
-                removeRecord(record);   // cut short before its file was touched
+            if (::fstatat(record, copy.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                removeRecord(all.fd, entry);   // cut short before its file was touched
                 break;
             }
-            if (std::optional<LeftCopy> needed = stillNeeded(origin, record + "/" + copy))
+            if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+                break;
+            const Descriptor kept(openOwnFile(record, copy, O_RDONLY));
+            std::optional<LeftCopy> needed;
+            if (kept >= 0)
+                needed = stillNeeded(origin, kept, all.path + "/" + entry + "/" + copy);
+            if (needed)
                 left.push_back(std::move(*needed));
-            else
-                removeRecord(record);
+            else if (kept >= 0)
+                removeRecord(all.fd, entry);
             break;
         }
         // A record without its file is a save cut short before it touched
         // its file, unless it is one still being made.
         struct stat made {};
-        if (!whole && ::stat(record.c_str(), &made) == 0 && made.st_mtime < std::time(nullptr) - 60)
-            removeRecord(record);
+        if (!whole && ::fstat(record, &made) == 0 && made.st_mtime < std::time(nullptr) - 60)
+            removeRecord(all.fd, entry);
     }
     return left;
 }
 
 void removeLeftCopy(const LeftCopy &left)
 {
-    const size_t slash = left.copy.rfind('/');
-    if (slash != std::string::npos)
-        fileio::removeRecord(left.copy.substr(0, slash));
+    using namespace fileio;
+    const StateFolder all = openStateFolder("recovery", false);
+    const Place record = placeOf(placeOf(left.copy).folder);
+    if (all.fd >= 0 && record.folder == all.path)
+        removeRecord(all.fd, record.name);
 }
 
 } // namespace vcl

@@ -16,7 +16,6 @@
 
 #include "files/posix/descriptor.h"
 #include "files/posix/recoverycopy.h"
-#include "files/recovery.h"
 #include "files/xattrs.h"
 
 namespace vcl::fileio {
@@ -200,8 +199,7 @@ struct SafeReplace::State {
             throw createError(name, systemReason(EACCES));
         if (const int error = copy.make(old, uint64_t(oldInfo.st_size), file, {expected, digest ? digest() : ""})) {
             copy.discard();
-            throw writeError("No copy of the old file could be kept in \"" + stateFolder() + "\": "
-                             + systemReason(error));
+            throw writeError("No copy of the old file could be kept in " + copy.whyNot(error));
         }
         copied = true;
         if (::lseek(old, 0, SEEK_SET) != 0)
