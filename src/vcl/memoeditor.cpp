@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "vcl/qtext.h"
+
 namespace vcl {
 
 namespace {
@@ -112,8 +114,10 @@ void TMemo::Editor::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
-    if (typing)
+    if (typing) {
+        memo->makeRoomFor(fromQt(text));
         overtypeAtBreak();
+    }
     if (typing && std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })) {
         // QScintilla drops a key whose text is one character beyond the
         // Basic Multilingual Plane (an emoji): it goes in as an input
@@ -129,8 +133,10 @@ void TMemo::Editor::keyPressEvent(QKeyEvent *e)
 
 void TMemo::Editor::inputMethodEvent(QInputMethodEvent *e)
 {
-    if (!e->commitString().isEmpty())
+    if (!e->commitString().isEmpty()) {
+        memo->makeRoomFor(fromQt(e->commitString()));
         overtypeAtBreak();
+    }
     QsciScintilla::inputMethodEvent(e);
 }
 
@@ -229,6 +235,13 @@ QMimeData *TMemo::Editor::toMimeData(const QByteArray &text, bool rectangular) c
         return QsciScintilla::toMimeData(text, rectangular);
     const std::string plain = memo->listText(start, end);
     return QsciScintilla::toMimeData(QByteArray(plain.data(), qsizetype(plain.size())), rectangular);
+}
+
+QByteArray TMemo::Editor::fromMimeData(const QMimeData *source, bool &rectangular) const
+{
+    QByteArray text = QsciScintilla::fromMimeData(source, rectangular);
+    memo->makeRoomFor(std::string_view(text.constData(), size_t(text.size())));
+    return text;
 }
 
 bool TMemo::midWordBreak(long pos) const
