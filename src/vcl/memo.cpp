@@ -109,21 +109,31 @@ void TMemoLines::SetText(std::string_view text) { memo->replaceText(text.data(),
 
 void TMemoLines::LoadFromFile(const std::string &fileName)
 {
-    BusyCursor busy;
-    ListFileOnLoad listFile;
-    const FileText file = readTextFile(fileName, memo->capacity);
-    const quorvel::DecodedText decoded = quorvel::decodeText(file.view(), quorvel::userCodePage());
-    const std::string_view text = decoded.text();
-    if (text.size() > memo->capacity)
-        throw EOutOfResources("Text exceeds memo capacity");
-    memo->replaceText(text.data(), text.size());
-    encoding = decoded.encoding;
-    listFile.kept();
+    file = load(fileName);
     if (memo->drafts)
         memo->drafts->dropped();
 }
 
-void TMemoLines::SaveToFile(const std::string &fileName)
+void TMemoLines::LoadKeptCopy(const std::string &copyName, const std::string &fileName)
+{
+    load(copyName);
+    file = listFileOf(fileName);
+}
+
+ListFile TMemoLines::load(const std::string &fileName)
+{
+    BusyCursor busy;
+    const FileText read = readTextFile(fileName, memo->capacity);
+    const quorvel::DecodedText decoded = quorvel::decodeText(read.view(), quorvel::userCodePage());
+    const std::string_view text = decoded.text();
+    if (text.size() > memo->capacity)
+        throw EOutOfResources();
+    memo->replaceText(text.data(), text.size());
+    encoding = decoded.encoding;
+    return read.file();
+}
+
+void TMemoLines::SaveToFile(const std::string &fileName, const ChangedOnDiskQuestion &ask)
 {
     BusyCursor busy;
     // A UTF-8 list goes out as the spans of the editor's own buffer between
@@ -137,10 +147,13 @@ void TMemoLines::SaveToFile(const std::string &fileName)
         parts.insert(parts.end(), spans.begin(), spans.end());
     else
         parts.push_back(encoded.parts().back());
-    writeTextFile(fileName, TextParts(parts));
+    const SavedFile saved = writeTextFile(fileName, TextParts(parts), file, ask);
     encoding = encoded.encoding;
+    file = saved.file;
     if (memo->drafts)
         memo->drafts->dropped();
+    if (!saved.notFlushed.empty())
+        TellSavedWithoutFlush(fileName, saved.notFlushed);
 }
 
 // ---------------------------------------------------------------------------
@@ -296,6 +309,7 @@ QWidget *TMemo::textArea() const { return editor->viewport(); }
 
 void TMemo::replaceRange(long from, long to, std::string_view text)
 {
+    makeRoomFor(text);
     Editing editing(this);
     send(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
     editor->SendScintilla(Sci::SCI_REPLACETARGET, uintptr_t(text.size()), text.data());

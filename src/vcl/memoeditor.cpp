@@ -12,6 +12,7 @@
 #include <string>
 
 #include "vcl/graphemes.h"
+#include "vcl/qtext.h"
 
 namespace vcl {
 
@@ -116,6 +117,7 @@ void TMemo::Editor::keyPressEvent(QKeyEvent *e)
         return;
     }
     if (typing) {
+        memo->makeRoomFor(fromQt(text));
         memo->keepCaretOnClusters();
         overtypeAtBreak();
     }
@@ -135,6 +137,7 @@ void TMemo::Editor::keyPressEvent(QKeyEvent *e)
 void TMemo::Editor::inputMethodEvent(QInputMethodEvent *e)
 {
     if (!e->commitString().isEmpty()) {
+        memo->makeRoomFor(fromQt(e->commitString()));
         memo->keepCaretOnClusters();
         overtypeAtBreak();
     }
@@ -237,6 +240,13 @@ QMimeData *TMemo::Editor::toMimeData(const QByteArray &text, bool rectangular) c
         return QsciScintilla::toMimeData(text, rectangular);
     const std::string plain = memo->listText(start, end);
     return QsciScintilla::toMimeData(QByteArray(plain.data(), qsizetype(plain.size())), rectangular);
+}
+
+QByteArray TMemo::Editor::fromMimeData(const QMimeData *source, bool &rectangular) const
+{
+    QByteArray text = QsciScintilla::fromMimeData(source, rectangular);
+    memo->makeRoomFor(std::string_view(text.constData(), size_t(text.size())));
+    return text;
 }
 
 bool TMemo::midWordBreak(long pos) const

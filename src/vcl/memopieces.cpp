@@ -32,6 +32,18 @@ void makeSureOfRoom(const char *data, size_t size, size_t pieces)
 
 } // namespace
 
+void TMemo::makeRoomFor(std::string_view text) const
+{
+    // The editor's buffer may move whole to grow (by a sixth of it at
+    // least), and its undo history keeps a copy of what comes in.
+    const size_t now = size_t(length());
+    const size_t lines = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+    void *volatile probe = std::malloc(now + now / 6 + 2 * text.size() + typingRoom + 2 * lines * sizeof(long));
+    if (!probe)
+        throw std::bad_alloc();
+    std::free(probe);
+}
+
 bool TMemo::needsFixing(bool insert, long pos, long n) const
 {
     if (insert) {

@@ -456,18 +456,17 @@ void Memo::aLoadRefusedOnceReadKeepsTheListsFile()
     const std::string list = str(path("list.txt").toLocal8Bit());
     writeFile(list, "ours\r\n");
     QStringList asked;
-    vcl::SetChangedOnDiskQuestion([&](const std::string &name) {
+    const auto no = [&](const std::string &name) {
         asked << QString::fromStdString(name);
         return false;
-    });
+    };
     memo->Lines()->LoadFromFile(list);
     // Six bytes of an 8-bit list, twelve in UTF-8: more than the box takes.
     writeFile(path("accents.txt"), "\xE9\xE9\xE9\xE9\xE9\xE9");
     QCOMPARE(raised<vcl::EOutOfResources>([&] { memo->Lines()->LoadFromFile(str(path("accents.txt").toLocal8Bit())); }),
              std::string("Text exceeds memo capacity"));
     writeFile(list, "their list\r\n");
-    const std::string said = raised<vcl::EAbort>([&] { memo->Lines()->SaveToFile(list); });
-    vcl::SetChangedOnDiskQuestion(nullptr);
+    const std::string said = raised<vcl::EAbort>([&] { memo->Lines()->SaveToFile(list, no); });
     QCOMPARE(said, std::string("Operation aborted"));
     QCOMPARE(asked, QStringList{path("list.txt")});
     QCOMPARE(readFile(list), std::string("their list\r\n"));
