@@ -29,10 +29,12 @@ bool mayExtendAscii(std::string_view s, size_t i)
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80)
         return false;
-    const QString one = QString::fromUtf8(s.data() + i, qsizetype(std::min<size_t>(4, s.size() - i)));
-    if (one.isEmpty())
+    const size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    if (s.size() - i < n || !quorvel::isValidUtf8(s.substr(i, n)))
         return true;
-    const char32_t u = one.at(0).isHighSurrogate() && one.size() > 1 ? QChar::surrogateToUcs4(one.at(0), one.at(1)) : one.at(0).unicode();
+    char32_t u = c & (0xFFu >> (n + 1));
+    for (size_t k = 1; k < n; ++k)
+        u = (u << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
     switch (QChar::category(u)) {
     case QChar::Mark_NonSpacing:
     case QChar::Mark_SpacingCombining:
@@ -42,7 +44,7 @@ bool mayExtendAscii(std::string_view s, size_t i)
         break;
     }
     return u == 0x200C || u == 0x200D || u == 0x0E33 || u == 0x0EB3 || u == 0xFF9E || u == 0xFF9F ||
-           (u >= 0x1F3FB && u <= 0x1F3FF) || (u >= 0xE0020 && u <= 0xE007F) || u == QChar::ReplacementCharacter;
+           (u >= 0x1F3FB && u <= 0x1F3FF) || (u >= 0xE0020 && u <= 0xE007F);
 }
 
 } // namespace

@@ -27,12 +27,7 @@ bool mayBeginRightToLeft(unsigned char c) { return (c >= 0xD6 && c <= 0xDF) || c
 
 bool holdsRightToLeft(const QString &text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
+    for (const char32_t c : text.toUcs4()) {
         switch (QChar::direction(c)) {
         case QChar::DirR:
         case QChar::DirAL:
