@@ -61,8 +61,10 @@ public:
     // folder not flushed: the layer's warning box, and the save counts.
     void SaveToFile(const std::string &fileName, const ChangedOnDiskQuestion &ask = AskReplaceChangedFile);
 
-    // The file the list came from or went to last.
+    // The file the list came from or went to last; a list put back from a
+    // draft takes the file it knew then.
     const ListFile &File() const { return file; }
+    void SetFile(const ListFile &f) { file = f; }
 
     // The encoding the next save writes in; the one to write in from now on.
     quorvel::TextEncoding Encoding() const { return encoding; }

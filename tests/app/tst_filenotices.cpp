@@ -174,6 +174,34 @@ private slots:
         QCOMPARE(readFile(file), std::string("caf\xE9 cr\xE8me\r\nlast line, unsaved"));
     }
 
+    // A draft put back knows its file as the list knew it then: another
+    // program's change since is asked about before a save goes over it.
+    void restoredDraftAsksOverAnotherProgramsChanges()
+    {
+        const QString file = path("list.txt");
+        writeFile(file, "one\r\n");
+        {
+            DraftFile gone;
+            const std::string name = QFile::encodeName(file).toStdString();
+            QCOMPARE(gone.keep({"one\r\ntwo", name, {}, 1700000000, listFileOf(name)}), std::string());
+        }
+        writeFile(file, "one\r\nfrom another program\r\n");
+        {
+            modal::Answer reply{modal::pressButton("&Yes")};
+            form->FillWordsMemo->Drafts()->offerLeft();
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QCOMPARE(listText(), std::string("one\r\ntwo"));
+        modal::SeenBox seen;
+        {
+            modal::Answer reply{modal::typePath(file), modal::readMessageBox(seen), modal::pressKey(Qt::Key_Return)};
+            QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QVERIFY2(seen.text.contains("has been changed by another program"), qPrintable(seen.text));
+        QCOMPARE(readFile(file), std::string("one\r\nfrom another program\r\n"));
+    }
+
     // Saving onto the loaded file after another program rewrote it: the
     // question, whose default keeps that program's file and the edits
     // unsaved; Yes saves over it.
