@@ -170,7 +170,11 @@ TMemo::TMemo(QWidget *parent) : QWidget(parent), editor(new Editor(this))
     connect(editor, &Sci::SCN_MODIFIED, this,
             [this](int position, int type, const char *, int n) { modified(type, position, n); });
     installMemoAccessible();
-    connect(editor, &Sci::SCN_UPDATEUI, this, [this] { accessibleCaretMoved(this); });
+    connect(editor, &Sci::SCN_UPDATEUI, this, [this](int updated) {
+        if (updated & Sci::SC_UPDATE_SELECTION)
+            keepCaretOnClusters();
+        accessibleCaretMoved(this);
+    });
 }
 
 TMemo::~TMemo()
@@ -466,6 +470,10 @@ void TMemo::applyStyle()
     QFont font = textFont;
     if (font.pointSizeF() <= 0 && font.pixelSize() > 0)
         font.setPointSizeF(font.pixelSize() * 72.0 / logicalDpiY());
+    // The box shapes its text as any text box does (Arabic joined, marks on
+    // their letters, emoji sequences as one), whatever the font it is given
+    // leaves out for measuring fast.
+    font.setStyleStrategy(QFont::PreferDefault);
     editor->setFont(font);
     const QColor textColour = palette().color(QPalette::Text);
     // A fixed paper is a light-theme colour: with a dark theme's light text

@@ -168,6 +168,15 @@ private:
     void setSelection(long anchor, long caret);
     // Whether pos is a break inside a word.
     bool midWordBreak(long pos) const;
+    // The word around [*start, *end) as the editor found it, also where
+    // breaks cut it.
+    void wholeWord(long *start, long *end) const;
+    // The nearest edge of a grapheme cluster (what a reader sees as one
+    // character) at pos: pos itself between clusters, else the edge after
+    // it (toward > 0), before it (toward < 0) or the nearer one (0).
+    long clusterEdge(long pos, int toward) const;
+    // The caret and the selection's anchor never rest inside a cluster.
+    void keepCaretOnClusters();
     // Where the editor draws the text.
     QWidget *textArea() const;
     // Replaces the editor's bytes [from, to) by text, as an edit of the user's.

@@ -50,7 +50,11 @@ protected:
     }
     void keyPressEvent(QKeyEvent *e) override;
     void inputMethodEvent(QInputMethodEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
     QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
     // What a paste or a drop puts in, once the box has room for it.
     QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
@@ -80,7 +84,24 @@ private:
     void overtypeAtBreak();
     bool midWordBreak(long pos) const { return memo->midWordBreak(pos); }
 
+    // Scintilla's Qt platform measures a run of text with a QTextLayout of
+    // the run alone, whose direction the run's first letter decides, and
+    // takes cursorToX after each character for where the character ends:
+    // in a right-to-left run those fall from right to left, so the run seems
+    // to end where it begins, takes no room and is never drawn. The box
+    // draws each row that holds right-to-left text itself, laid out as Qt
+    // lays out a paragraph (bidirectional order, shaping, fallback fonts),
+    // and finds the character under the mouse in that same layout.
+    class RowLayout;
+    // The rows in view that need it, drawn over what the editor drew.
+    void drawRightToLeftRows(const QRect &dirty);
+    // The position under a point of the text area, when its row is one the
+    // box draws; -1 otherwise.
+    long rightToLeftPositionAt(const QPoint &point) const;
+
     TMemo *memo;
+    // Where a drag of the mouse began, on a row the box draws; -1 for none.
+    long dragAnchor = -1;
 };
 
 } // namespace vcl

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "vcl/graphemes.h"
 #include "vcl/memo.h"
 #include "vcl/memoeditor.h"
 
@@ -85,7 +86,7 @@ bool TMemo::fixLines()
         pieces.reserve(text.size() + text.size() / quorvel::SoftBreaks::longestPiece + 1);
         std::vector<long> offsets;
         size_t from = 0;
-        for (const size_t cut : quorvel::SoftBreaks::plan(text)) {
+        for (const size_t cut : quorvel::SoftBreaks::plan(text, lastGraphemeBoundary)) {
             pieces.append(text, from, cut - from);
             offsets.push_back(long(pieces.size()));
             pieces += '\n';
@@ -116,7 +117,7 @@ void TMemo::replaceText(const char *data, size_t size)
             return;
         }
     }
-    const std::vector<size_t> points = quorvel::SoftBreaks::plan({data, size});
+    const std::vector<size_t> points = quorvel::SoftBreaks::plan({data, size}, lastGraphemeBoundary);
     std::vector<long> at;
     at.reserve(points.size());
     // The pieces with their breaks go in a few megabytes at a time: each
