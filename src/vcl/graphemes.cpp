@@ -97,4 +97,14 @@ size_t lastGraphemeBoundary(std::string_view text, size_t from, size_t cut)
     return b > from ? b : cut;
 }
 
+size_t WholeCharactersPrefix(std::string_view utf8, size_t maxCodePoints)
+{
+    size_t bytes = 0, codePoints = 0;
+    while (bytes < utf8.size() && codePoints < maxCodePoints) {
+        bytes = quorvel::utf8BoundaryAfter(utf8, bytes + 1);
+        ++codePoints;
+    }
+    return bytes == utf8.size() || bytes == 0 ? bytes : lastGraphemeBoundary(utf8, 0, bytes);
+}
+
 } // namespace vcl

@@ -41,4 +41,10 @@ size_t graphemeLookStart(std::string_view text, size_t lowest, size_t i);
 // range is cut where asked). What the phrase box's pieces end on.
 size_t lastGraphemeBoundary(std::string_view text, size_t from, size_t cut);
 
+// The length in bytes of the longest start of a UTF-8 text that holds at most
+// maxCodePoints code points and ends where a cluster ends: no lone joiner,
+// half a flag or mark without its letter. The text may go on past the cut;
+// what follows it decides whether the cut is a boundary.
+size_t WholeCharactersPrefix(std::string_view utf8, size_t maxCodePoints);
+
 } // namespace vcl

@@ -11,6 +11,7 @@
 #include "vcl/qtext.h"
 #include "vcl/colors.h"
 #include "vcl/drafts.h"
+#include "vcl/graphemes.h"
 #include "files/exception.h"
 #include "vcl/accessible/memoaccessible.h"
 #include "vcl/memoeditor.h"

@@ -145,7 +145,7 @@ private slots:
         const QString file = path("list.txt");
         {
             DraftFile gone;
-            QCOMPARE(gone.keep({text, QFile::encodeName(file).toStdString(), {1252, false}, 1700000000}),
+            QCOMPARE(gone.keep({text, QFile::encodeName(file).toStdString(), {1252, false}, 1700000000, {}}),
                      std::string());
         }
         modal::SeenBox seen;

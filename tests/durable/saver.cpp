@@ -36,7 +36,7 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     if (std::string_view(argv[1]) == "--draft") {
         vcl::DraftFile draft;
-        const std::string why = draft.keep({text, "list.txt", {1252, false}, 1700000000});
+        const std::string why = draft.keep({text, "list.txt", {1252, false}, 1700000000, {}});
         std::printf("%s\n", why.c_str());
         std::fflush(stdout);
         // Still running, its draft its own, until the test lets it go on.

@@ -677,7 +677,7 @@ void Durable::sharedStateFolderIsRefused()
     QVERIFY(readFile(at("list.txt")) == newer);
     // Nor is a draft kept there.
     vcl::DraftFile draft;
-    QCOMPARE(draft.keep({"typed", "", {}, 0}), named("drafts"));
+    QCOMPARE(draft.keep({"typed", "", {}, 0, {}}), named("drafts"));
 
     QStringList now;
     for (QDirIterator it(QString::fromStdString(theirs), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
