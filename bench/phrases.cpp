@@ -38,6 +38,13 @@ constexpr std::string_view cyrillic[] = {
     "сегодня", "завтра", "вчера", "всегда", "никогда", "и", "или", "с", "без", "для", "на", "в",
     "лучший", "хороший", "бабушкин", "лето", "зима", "осень", "весна", "утро", "вечер", "обед", "ужин",
 };
+// UTF-8, the words of a Hebrew list.
+constexpr std::string_view hebrew[] = {
+    "תפוח", "בננה", "אוכמניות", "דובדבן", "לימון", "מנגו", "אפרסק", "אגס", "שזיף", "פטל",
+    "תות", "מלון", "ענבים", "גלידה", "עוגה", "פאי", "ריבה", "דבש", "כחול", "אדום", "ירוק",
+    "צהוב", "בשל", "מתוק", "טרי", "קר", "חם", "היום", "מחר", "אתמול", "תמיד", "אף", "פעם", "ו",
+    "או", "עם", "בלי", "של", "הכי", "טוב", "סבתא", "קיץ", "חורף", "סתיו", "אביב", "בוקר", "ערב",
+};
 constexpr std::string_view endings[] = {"", "", "", "", "", "", "", "", ".", "!", "?", "!!", " ", "..."};
 constexpr std::string_view joins[] = {" ", " ", " ", " ", " ", " ", " ", " ", " ", ", ", ": ", " = ", " (", ") "};
 
@@ -50,6 +57,8 @@ public:
         switch (script) {
         case Script::Cyrillic:
             return cyrillic[pick(std::size(cyrillic))];
+        case Script::Hebrew:
+            return hebrew[pick(std::size(hebrew))];
         case Script::Accented1252:
             if (pick(3) == 0)
                 return accented[pick(std::size(accented))];
@@ -89,7 +98,7 @@ public:
         size_t lead = out.size();
         while (lead > 0 && (static_cast<unsigned char>(out[lead - 1]) & 0xC0) == 0x80)
             --lead;
-        if (lead > 0 && static_cast<unsigned char>(out[lead - 1]) >= 0xC0 && script == Script::Cyrillic) {
+        if (lead > 0 && static_cast<unsigned char>(out[lead - 1]) >= 0xC0 && (script == Script::Cyrillic || script == Script::Hebrew)) {
             const unsigned char c = static_cast<unsigned char>(out[lead - 1]);
             const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
             if (out.size() - (lead - 1) < need)

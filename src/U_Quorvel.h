@@ -42,6 +42,7 @@ public:
     void FillWordsMemoChange(vcl::TObject *Sender);
     void FillWordEdtKeyPress(vcl::TObject *Sender, char &Key);
     void FormActivate(vcl::TObject *Sender);
+    void FormOpenKeptCopy(vcl::TObject *Sender, const std::string &FileName, const std::string &CopyName);
     std::string Grid1CellDescription(int ACol, int ARow);
     // A phrase list named on the command line: loaded as the load command
     // loads the open dialog's choice, the dialog then proposing it.
@@ -60,10 +61,13 @@ private:
     bool chkModified();
     // The load command's steps after the open dialog.
     void loadChosenFile(vcl::TObject *Sender);
+    // A new list in the box: the grid refilled, its first word the highlight.
+    void showNewList(vcl::TObject *Sender);
 };
 
 extern TForm1 *Form1;
 
-// Longest part of a phrase that is picked into a cell, in characters (for
-// a list read as 8-bit, one byte of the file each).
+// Longest part of a phrase that is picked into a cell, in characters: code
+// points, ended where what a reader sees as one character ends (for a list
+// read as 8-bit, one byte of the file each).
 inline constexpr size_t maxPhraseChars = 4096;

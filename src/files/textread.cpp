@@ -28,7 +28,7 @@ void FileText::finish(size_t capacity)
 {
     length = quorvel::normaliseLineBreaks(block->data(), length);
     if (length > capacity)
-        throw tooLarge();
+        throw EOutOfResources();
 }
 
 } // namespace vcl

@@ -8,6 +8,7 @@
 #include "vcl/qtext.h"
 #include "vcl/colors.h"
 #include "vcl/accessible/controlsaccessible.h"
+#include "vcl/accessible/lineeditaccessible.h"
 #include "vcl/layout.h"
 
 namespace vcl {
@@ -100,7 +101,7 @@ void TButton::keyPressEvent(QKeyEvent *e)
     QPushButton::keyPressEvent(e);
 }
 
-TEdit::TEdit(QWidget *parent) : QLineEdit(parent) {}
+TEdit::TEdit(QWidget *parent) : QLineEdit(parent) { installLineEditAccessible(); }
 
 std::string TEdit::Text() const { return fromQt(text()); }
 
@@ -206,19 +207,19 @@ TStaticText::TStaticText(QWidget *parent, const std::string &caption) : QLabel(t
     installControlsAccessible();
 }
 
-void TStaticText::SetFont(const QFont &font, const QColor &color)
+void TStaticText::SetFont(const QFont &font, const QColor &c)
 {
     setFont(font);
-    colour = color;
-    applyColour();
+    color = c;
+    applyColor();
 }
 
-void TStaticText::applyColour()
+void TStaticText::applyColor()
 {
-    if (!colour.isValid())
+    if (!color.isValid())
         return;
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, ReadableOn(colour, p.color(backgroundRole()), textContrast));
+    p.setColor(QPalette::WindowText, ReadableOn(color, p.color(backgroundRole()), textContrast));
     setPalette(p); // no new change when it is the same
 }
 
@@ -226,7 +227,7 @@ void TStaticText::changeEvent(QEvent *e)
 {
     // A new theme, or the window's new background behind the text.
     if (e->type() == QEvent::PaletteChange)
-        applyColour();
+        applyColor();
     QLabel::changeEvent(e);
 }
 

@@ -11,6 +11,7 @@
 #include "vcl/qtext.h"
 #include "vcl/colors.h"
 #include "vcl/drafts.h"
+#include "vcl/graphemes.h"
 #include "files/exception.h"
 #include "vcl/accessible/memoaccessible.h"
 #include "vcl/memoeditor.h"
@@ -53,6 +54,18 @@ int TMemoLines::Count() const
 }
 
 std::string TMemoLines::Get(int i, size_t maxChars) const
+{
+    // In an 8-bit list each byte of the file is one character; in UTF-8 one
+    // is what a reader sees as one, so the cut goes back to where the
+    // cluster it would split begins (a code point more shows whether it does).
+    if (maxChars == std::string::npos || encoding.codePage != 0)
+        return codePoints(i, maxChars);
+    std::string text = codePoints(i, maxChars + 1);
+    text.resize(WholeCharactersPrefix(text, maxChars));
+    return text;
+}
+
+std::string TMemoLines::codePoints(int i, size_t maxChars) const
 {
     if (i < 0)
         return {};
@@ -97,21 +110,31 @@ void TMemoLines::SetText(std::string_view text) { memo->replaceText(text.data(),
 
 void TMemoLines::LoadFromFile(const std::string &fileName)
 {
-    BusyCursor busy;
-    ListFileOnLoad listFile;
-    FileText file = readTextFile(fileName, memo->capacity);
-    const quorvel::DecodedText decoded = file.decode(quorvel::userCodePage());
-    const std::string_view text = decoded.text();
-    if (text.size() > memo->capacity)
-        throw EOutOfResources("Text exceeds memo capacity");
-    memo->replaceText(text.data(), text.size());
-    encoding = decoded.encoding;
-    listFile.kept();
+    file = load(fileName);
     if (memo->drafts)
         memo->drafts->dropped();
 }
 
-void TMemoLines::SaveToFile(const std::string &fileName)
+void TMemoLines::LoadKeptCopy(const std::string &copyName, const std::string &fileName)
+{
+    load(copyName);
+    file = listFileOf(fileName);
+}
+
+ListFile TMemoLines::load(const std::string &fileName)
+{
+    BusyCursor busy;
+    FileText read = readTextFile(fileName, memo->capacity);
+    const quorvel::DecodedText decoded = read.decode(quorvel::userCodePage());
+    const std::string_view text = decoded.text();
+    if (text.size() > memo->capacity)
+        throw EOutOfResources();
+    memo->replaceText(text.data(), text.size());
+    encoding = decoded.encoding;
+    return read.file();
+}
+
+void TMemoLines::SaveToFile(const std::string &fileName, const ChangedOnDiskQuestion &ask)
 {
     BusyCursor busy;
     // A UTF-8 list goes out as the spans of the editor's own buffer between
@@ -125,10 +148,13 @@ void TMemoLines::SaveToFile(const std::string &fileName)
         parts.insert(parts.end(), spans.begin(), spans.end());
     else
         parts.push_back(encoded.parts().back());
-    writeTextFile(fileName, TextParts(parts));
+    const SavedFile saved = writeTextFile(fileName, TextParts(parts), file, ask);
     encoding = encoded.encoding;
+    file = saved.file;
     if (memo->drafts)
         memo->drafts->dropped();
+    if (!saved.notFlushed.empty())
+        TellSavedWithoutFlush(fileName, saved.notFlushed);
 }
 
 // ---------------------------------------------------------------------------
@@ -145,7 +171,11 @@ TMemo::TMemo(QWidget *parent) : QWidget(parent), editor(new Editor(this))
     connect(editor, &Sci::SCN_MODIFIED, this,
             [this](int position, int type, const char *, int n) { modified(type, position, n); });
     installMemoAccessible();
-    connect(editor, &Sci::SCN_UPDATEUI, this, [this] { accessibleCaretMoved(this); });
+    connect(editor, &Sci::SCN_UPDATEUI, this, [this](int updated) {
+        if (updated & Sci::SC_UPDATE_SELECTION)
+            keepCaretOnClusters();
+        accessibleCaretMoved(this);
+    });
 }
 
 TMemo::~TMemo()
@@ -280,6 +310,7 @@ QWidget *TMemo::textArea() const { return editor->viewport(); }
 
 void TMemo::replaceRange(long from, long to, std::string_view text)
 {
+    makeRoomFor(text);
     Editing editing(this);
     send(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
     editor->SendScintilla(Sci::SCI_REPLACETARGET, uintptr_t(text.size()), text.data());
@@ -440,6 +471,10 @@ void TMemo::applyStyle()
     QFont font = textFont;
     if (font.pointSizeF() <= 0 && font.pixelSize() > 0)
         font.setPointSizeF(font.pixelSize() * 72.0 / logicalDpiY());
+    // The box shapes its text as any text box does (Arabic joined, marks on
+    // their letters, emoji sequences as one), whatever the font it is given
+    // leaves out for measuring fast.
+    font.setStyleStrategy(QFont::PreferDefault);
     editor->setFont(font);
     const QColor textColour = palette().color(QPalette::Text);
     // A fixed paper is a light-theme colour: with a dark theme's light text

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "core/encoding.h"
-#include "vcl/events.h"
 #include "core/softbreaks.h"
+#include "files/textfile.h"
+#include "vcl/events.h"
+#include "vcl/filenotices.h"
 
 namespace vcl {
 
@@ -31,8 +33,9 @@ public:
     // Lines, not counting one final empty line:
     // "" -> 0, "a" -> 1, "a\r\n" -> 1, "a\r\n\r\n" -> 2.
     int Count() const;
-    // Line i without its line break, at most maxChars characters (UTF-8
-    // sequences) of it; only those bytes are copied.
+    // Line i without its line break, at most maxChars characters of it: in a
+    // UTF-8 list whole grapheme clusters of at most maxChars code points, in
+    // an 8-bit one maxChars of its bytes. Only about those bytes are copied.
     std::string Get(int i, size_t maxChars = std::string::npos) const;
     // The whole text, bytes as they are.
     std::string Text() const;
@@ -41,16 +44,27 @@ public:
     void SetText(std::string_view text);
 
     // Reads the whole file as readTextFile (files/textfile.h) does, decides
-    // its encoding (core/encoding.h) and puts its text in as SetText. Raises
-    // what readTextFile raises, and "Text exceeds memo capacity" for an
-    // 8-bit text that is larger than that in UTF-8; the memo is unchanged
-    // after an error.
+    // its encoding (core/encoding.h) and puts its text in as SetText; the
+    // file becomes the list's. Raises what readTextFile raises, and "Text
+    // exceeds memo capacity" for an 8-bit text that is larger than that in
+    // UTF-8; the memo and its file are unchanged after an error.
     void LoadFromFile(const std::string &fileName);
+    // The same for a copy kept of a file (files/recovery.h), which becomes
+    // the list's file as it is now: a save onto it puts the copy back.
+    void LoadKeptCopy(const std::string &copyName, const std::string &fileName);
     // Writes the text in the encoding of the file last loaded (UTF-8 before
-    // any), as writeTextFile does; raises what it raises. An 8-bit list that
-    // now holds a character its code page lacks is written, and from then
-    // on kept, in UTF-8 with a byte-order mark.
-    void SaveToFile(const std::string &fileName);
+    // any), as writeTextFile does, and the file becomes the list's; raises
+    // what it raises. Over the list's file changed by another program, `ask`
+    // is asked first (the layer's box unless another is given). An 8-bit
+    // list that now holds a character its code page lacks is written, and
+    // from then on kept, in UTF-8 with a byte-order mark. Saved but its
+    // folder not flushed: the layer's warning box, and the save counts.
+    void SaveToFile(const std::string &fileName, const ChangedOnDiskQuestion &ask = AskReplaceChangedFile);
+
+    // The file the list came from or went to last; a list put back from a
+    // draft takes the file it knew then.
+    const ListFile &File() const { return file; }
+    void SetFile(const ListFile &f) { file = f; }
 
     // The encoding the next save writes in; the one to write in from now on.
     quorvel::TextEncoding Encoding() const { return encoding; }
@@ -61,8 +75,13 @@ private:
 class TOpenDialog;
 class DraftKeeper;
     explicit TMemoLines(TMemo *memo) : memo(memo) {}
+    // Line i, at most maxChars code points (UTF-8 sequences) of it.
+    std::string codePoints(int i, size_t maxChars) const;
+    // Puts the file's text in; what it was read from.
+    ListFile load(const std::string &fileName);
     TMemo *memo;
     quorvel::TextEncoding encoding;
+    ListFile file;
 };
 
 class TMemo : public QWidget {
@@ -149,10 +168,23 @@ private:
     void setSelection(long anchor, long caret);
     // Whether pos is a break inside a word.
     bool midWordBreak(long pos) const;
+    // The word around [*start, *end) as the editor found it, also where
+    // breaks cut it.
+    void wholeWord(long *start, long *end) const;
+    // The nearest edge of a grapheme cluster (what a reader sees as one
+    // character) at pos: pos itself between clusters, else the edge after
+    // it (toward > 0), before it (toward < 0) or the nearer one (0).
+    long clusterEdge(long pos, int toward) const;
+    // The caret and the selection's anchor never rest inside a cluster.
+    void keepCaretOnClusters();
     // Where the editor draws the text.
     QWidget *textArea() const;
     // Replaces the editor's bytes [from, to) by text, as an edit of the user's.
     void replaceRange(long from, long to, std::string_view text);
+    // Raises std::bad_alloc, before the editor is touched, where it could not
+    // take text in: its buffer cannot take back an allocation that failed
+    // part-way.
+    void makeRoomFor(std::string_view text) const;
 
     void replaceText(const char *data, size_t size);
     void applyStyle();
