@@ -14,6 +14,7 @@
 #include "vcl/accessible/memoaccessible.h"
 #include "vcl/memoeditor.h"
 #include "files/textfile.h"
+#include "files/textguess.h"
 
 namespace vcl {
 
@@ -94,13 +95,20 @@ std::string TMemoLines::Text() const { return memo->listText(0, memo->length());
 
 void TMemoLines::SetText(std::string_view text) { memo->replaceText(text.data(), text.size()); }
 
-void TMemoLines::LoadFromFile(const std::string &fileName)
+void TMemoLines::LoadFromFile(const std::string &fileName, std::optional<quorvel::TextEncoding> as)
 {
     BusyCursor busy;
     ListFileOnLoad listFile;
-    const FileText file = readTextFile(fileName, memo->capacity);
-    const quorvel::DecodedText decoded = quorvel::decodeText(file.view(), quorvel::userCodePage());
-    const std::string_view text = decoded.text();
+    const FileText file = readTextFile(fileName, memo->capacity, as);
+    quorvel::DecodedText decoded;
+    if (file.wide()) {
+        decoded.encoding = *file.wide();
+        decoded.asIs = file.view();
+    } else {
+        decoded = decodeListText(file.view(), as);
+    }
+    // UTF-16 text is UTF-8 by now, and its encoding kept beside it.
+    const std::string_view text = file.wide() ? file.view() : decoded.text();
     if (text.size() > memo->capacity)
         throw EOutOfResources("Text exceeds memo capacity");
     memo->replaceText(text.data(), text.size());
@@ -115,10 +123,10 @@ void TMemoLines::SaveToFile(const std::string &fileName)
     // breaks, one after another; an 8-bit one is converted from its text.
     const std::vector<std::string_view> spans = memo->spans();
     const bool inPieces = spans.size() > 1;
-    const std::string whole = inPieces && encoding.codePage != 0 ? Text() : std::string();
+    const std::string whole = inPieces && encoding.codePage != quorvel::utf8 ? Text() : std::string();
     const quorvel::EncodedText encoded = quorvel::encodeText(inPieces ? std::string_view(whole) : spans.front(), encoding);
     std::vector<std::string_view> parts{encoded.parts().front()};
-    if (inPieces && encoded.encoding.codePage == 0)
+    if (inPieces && encoded.encoding.codePage == quorvel::utf8)
         parts.insert(parts.end(), spans.begin(), spans.end());
     else
         parts.push_back(encoded.parts().back());

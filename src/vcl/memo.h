@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,17 +39,21 @@ public:
     // differs, never when it is the same; either way undo starts afresh.
     void SetText(std::string_view text);
 
-    // Reads the whole file as readTextFile (files/textfile.h) does, decides
-    // its encoding (core/encoding.h) and puts its text in as SetText. Raises
-    // what readTextFile raises, and "Text exceeds memo capacity" for an
-    // 8-bit text that is larger than that in UTF-8; the memo is unchanged
-    // after an error.
-    void LoadFromFile(const std::string &fileName);
-    // Writes the text in the encoding of the file last loaded (UTF-8 before
-    // any), as writeTextFile does; raises what it raises. An 8-bit list that
-    // now holds a character its code page lacks is written, and from then
-    // on kept, in UTF-8 with a byte-order mark.
+    // Reads the whole file as readTextFile (files/textfile.h) does, in the
+    // encoding asked for where its bytes come back from it, else in the one
+    // its bytes show (files/textguess.h), and puts its text in as SetText.
+    // Raises what readTextFile raises, and "Text exceeds memo capacity" for
+    // a text that is larger than that in UTF-8; the memo is unchanged after
+    // an error.
+    void LoadFromFile(const std::string &fileName, std::optional<quorvel::TextEncoding> as = std::nullopt);
+    // Writes the text in the list's encoding (UTF-8 before any load), as
+    // writeTextFile does; raises what it raises. A code-page list that now
+    // holds a character its code page lacks is written, and from then on
+    // kept, in UTF-8 with a byte-order mark.
     void SaveToFile(const std::string &fileName);
+    // What the list is read in and written in.
+    quorvel::TextEncoding Encoding() const { return encoding; }
+    void SetEncoding(quorvel::TextEncoding e) { encoding = e; }
 
 private:
     friend class TMemo;

@@ -41,7 +41,14 @@ private slots:
         QTest::newRow("serbian-latin") << QByteArray("sr_RS.UTF-8@latin") << 1250;
         QTest::newRow("uzbek-cyrillic") << QByteArray("uz_UZ.UTF-8@cyrillic") << 1251;
         QTest::newRow("upper-case-language") << QByteArray("RU_RU") << 1251;
-        QTest::newRow("japanese-has-none-of-its-own") << QByteArray("ja_JP.UTF-8") << 1252;
+        QTest::newRow("japanese") << QByteArray("ja_JP.UTF-8") << 932;
+        QTest::newRow("chinese-simplified") << QByteArray("zh_CN.UTF-8") << 936;
+        QTest::newRow("chinese-singapore") << QByteArray("zh_SG") << 936;
+        QTest::newRow("chinese-traditional") << QByteArray("zh_TW.UTF-8") << 950;
+        QTest::newRow("chinese-hong-kong") << QByteArray("zh_HK") << 950;
+        QTest::newRow("korean") << QByteArray("ko_KR.EUC-KR") << 949;
+        QTest::newRow("thai") << QByteArray("th_TH.UTF-8") << 874;
+        QTest::newRow("hindi-has-none-of-its-own") << QByteArray("hi_IN") << 1252;
         QTest::newRow("c") << QByteArray("C.UTF-8") << 1252;
         QTest::newRow("posix") << QByteArray("POSIX") << 1252;
         QTest::newRow("empty") << QByteArray("") << 1252;
