@@ -42,6 +42,8 @@ private slots:
 
     void everyEncodingReadShownAndSavedBack_data();
     void everyEncodingReadShownAndSavedBack();
+    void bytesItsEncodingCannotReadAreKept_data();
+    void bytesItsEncodingCannotReadAreKept();
 
 private:
     std::string path(const char *name) const { return str(dir->filePath(name).toLocal8Bit()); }
@@ -138,6 +140,61 @@ void MemoEncodings::everyEncodingReadShownAndSavedBack()
     memo->Lines()->SaveToFile(path("lacks.txt"));
     QCOMPARE(bytes(readFile(path("lacks.txt"))),
              "\xEF\xBB\xBF" + (text + has + lacks).toUtf8());
+}
+
+// A byte the encoding cannot read is in the box as itself (the editor
+// shows such a byte boxed, as xE9), and goes back as itself; a typed
+// character still goes in.
+void MemoEncodings::bytesItsEncodingCannotReadAreKept_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QByteArray>("text");   // the box's bytes
+    QTest::addColumn<QByteArray>("typed");  // the file after U+65E5 is typed at the end
+    const QByteArray hi = QStringLiteral("\u65E5").toUtf8();
+    const QByteArray privet = QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442").toUtf8();
+    const QByteArray russian = privet + " " + privet + " " + privet + "\r\n";
+    // A UTF-8 Russian list with one Windows-1252 byte typed into it by an
+    // 8-bit program: still UTF-8, the byte kept.
+    QTest::newRow("utf-8-one-stray-byte") << QByteArray("en_US.UTF-8") << russian + "caf\xE9\r\n" + russian << 0
+                                          << russian + "caf\xE9\r\n" + russian << russian + "caf\xE9\r\n" + russian + hi;
+    QTest::newRow("utf-8-cut-sequence") << QByteArray("ru_RU.UTF-8") << russian + russian + "\xD0" << 0
+                                        << russian + russian + "\xD0" << russian + russian + "\xD0" + hi;
+    // Shift-JIS: a pair the code page leaves undefined (0x85 0x40), a lead
+    // byte at the end, and 0xA0, which starts nothing.
+    const QByteArray nihon("\x93\xFA\x96\x7B");
+    QTest::newRow("shift-jis-undefined") << QByteArray("ja_JP.UTF-8") << nihon + "\x85\x40\xA0 " + nihon + "\x88" << 932
+                                         << QStringLiteral("\u65E5\u672C").toUtf8() + "\x85@\xA0 " +
+                                                QStringLiteral("\u65E5\u672C").toUtf8() + "\x88"
+                                         << nihon + "\x85\x40\xA0 " + nihon + "\x88\x93\xFA";
+    // UTF-16: a lone surrogate (as its own three bytes) and an odd byte at
+    // the end (below 0x80, so in its overlong form).
+    QTest::newRow("utf-16-lone-surrogate-odd-end") << QByteArray("de_DE.UTF-8")
+                                                   << QByteArray("\xFF\xFE" "a\0\x00\xD8" "b\0A", 9) << 1200
+                                                   << QByteArray("a\xED\xA0\x80" "b\xC1\x81")
+                                                   << QByteArray("\xFF\xFE" "a\0\x00\xD8" "b\0A\xE5\x65", 11);
+}
+
+void MemoEncodings::bytesItsEncodingCannotReadAreKept()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QByteArray, file);
+    QFETCH(int, codePage);
+    QFETCH(QByteArray, text);
+    LocaleVariables env;
+    env.set(nullptr, nullptr, locale.constData());
+    writeFile(path("in.txt"), str(file));
+    memo->Lines()->LoadFromFile(path("in.txt"));
+    QCOMPARE(bytes(memo->Lines()->Text()), text);
+    QCOMPARE(memo->Lines()->Encoding().codePage, codePage);
+    memo->Lines()->SaveToFile(path("out.txt"));
+    QCOMPARE(bytes(readFile(path("out.txt"))), file);
+    // Typed after it, a character goes in and the kept bytes stay.
+    QFETCH(QByteArray, typed);
+    type(QStringLiteral("\u65E5"));
+    memo->Lines()->SaveToFile(path("typed.txt"));
+    QCOMPARE(bytes(readFile(path("typed.txt"))), typed);
 }
 
 QTEST_MAIN(MemoEncodings)
