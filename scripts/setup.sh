@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=${1:-}
-packages=(g++ make cmake qt6-base-dev libqscintilla2-qt6-dev libqt6svg6 fonts-liberation2)
+packages=(g++ make cmake qt6-base-dev libqscintilla2-qt6-dev libqt6svg6 fonts-liberation2 libuchardet-dev pkgconf)
 if [[ $mode == --test ]]; then
     # A real X server, real input events and screenshots for the end-to-end
     # tests; libxcb's headers for the close request they send as a window
@@ -25,6 +25,8 @@ if [[ $mode == --test ]]; then
     # Fonts for Chinese, Japanese and Korean and for emoji, which the
     # package recommends, so that a looks test can read such a cell.
     packages+=(fonts-noto-cjk fonts-noto-color-emoji)
+    # ICU's charset detector, measured beside the program's (uchardet).
+    packages+=(libicu-dev)
 fi
 
 missing=()

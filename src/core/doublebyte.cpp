@@ -93,10 +93,10 @@ DoubleByteCodePage::Decoded DoubleByteCodePage::decode(std::string_view bytes) c
     Decoded decoded;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const size_t n = bytes.size();
-    // A pair (two bytes) becomes at most three; a single byte at most two.
-    // Each character goes in as four bytes: three bytes of slack at the end.
+    // A byte becomes at most three (a half-width katakana), a pair too.
+    // Each character goes in as four bytes: one byte of slack at the end.
     std::string &text = decoded.text;
-    text.resize(n * 2 + 3);
+    text.resize(n * 3 + 1);
     char *out = text.data();
     for (size_t i = 0; i < n;) {
         if (i + 8 <= n && isAsciiWord(bytes.data() + i)) {

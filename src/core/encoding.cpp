@@ -325,6 +325,125 @@ bool isMostlyUtf8(std::string_view bytes)
     return sequences >= mostlyUtf8Sequences * strays;
 }
 
+namespace {
+
+enum class Script { none, latin, greek, cyrillic, hebrew, arabic, thai, cjk, hangul, other };
+
+struct Letter {
+    Script script;
+    bool letter;   // a letter (or a mark on one), not a symbol
+    bool upper, lower;
+};
+
+Letter classify(char32_t c)
+{
+    if (c < 0x80) {
+        const bool up = c >= 'A' && c <= 'Z', low = c >= 'a' && c <= 'z';
+        return {up || low ? Script::latin : Script::none, up || low, up, low};
+    }
+    if (c >= 0xC0 && c <= 0x17F && c != 0xD7 && c != 0xF7) {
+        // Latin-1's capitals, then its small letters; Latin Extended-A's
+        // alternate, a capital first but from U+0139 to U+0148 and from
+        // U+0179 on, where a small letter is.
+        const bool shifted = (c >= 0x139 && c <= 0x148) || c >= 0x179;
+        const bool up = c < 0x100 ? c < 0xDF : (c % 2 == 0) != shifted;
+        return {Script::latin, true, up, !up && c != 0x138 && c != 0x149};
+    }
+    if (c >= 0x180 && c <= 0x24F)
+        return {Script::latin, true, false, false};
+    if (c >= 0x1E00 && c <= 0x1EFF)
+        return {Script::latin, true, c % 2 == 0, c % 2 == 1};
+    if (c >= 0x300 && c <= 0x36F)
+        return {Script::none, true, false, false};   // a combining mark
+    if (c >= 0x370 && c <= 0x3FF)
+        return {Script::greek, true, c >= 0x386 && c <= 0x3AB, c >= 0x3AC && c <= 0x3CE};
+    if (c >= 0x400 && c <= 0x4FF)
+        return {Script::cyrillic, true, c < 0x430 && !(c >= 0x450 && c < 0x460), c >= 0x430 && c < 0x460};
+    if (c >= 0x590 && c <= 0x5FF)
+        return {Script::hebrew, c >= 0x5B0, false, false};
+    if ((c >= 0x600 && c <= 0x6FF) || (c >= 0xFB50 && c <= 0xFEFF))
+        return {Script::arabic, true, false, false};
+    if (c >= 0xE00 && c <= 0xE7F)
+        return {Script::thai, true, false, false};
+    if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+        (c >= 0xFF66 && c <= 0xFF9F) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF5E))
+        return {Script::cjk, true, false, false};
+    if ((c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F))
+        return {Script::hangul, true, false, false};
+    return {Script::other, false, false, false};
+}
+
+char32_t decodeAt(const unsigned char *p, size_t length)
+{
+    switch (length) {
+    case 1: return p[0];
+    case 2: return char32_t((p[0] & 0x1F) << 6 | (p[1] & 0x3F));
+    case 3: return char32_t((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+    default: return char32_t((p[0] & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F));
+    }
+}
+
+} // namespace
+
+Oddness oddness(std::string_view utf8)
+{
+    Oddness result;
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    // The word being read.
+    bool beyondAscii = false, odd = false, lowerSeen = false, symbolAfterLetter = false;
+    Script script = Script::none;
+    size_t letters = 0, latinBeyond = 0;
+    const auto endWord = [&] {
+        if (beyondAscii) {
+            ++result.words;
+            if (letters >= 3 && script == Script::latin && latinBeyond * 10 > letters * 7)
+                odd = true;
+            result.odd += odd;
+        }
+        beyondAscii = odd = lowerSeen = symbolAfterLetter = false;
+        script = Script::none;
+        letters = latinBeyond = 0;
+    };
+    for (size_t i = 0; i < utf8.size();) {
+        const Utf8Unit unit = utf8UnitAt(utf8, i);
+        if (unit.kept || unit.surrogate) {
+            beyondAscii = odd = true;
+            i += unit.kept ? unit.length : 3;
+            continue;
+        }
+        const char32_t c = decodeAt(p + i, unit.length);
+        i += unit.length;
+        if (c < 0x80 && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '\'')) {
+            endWord();
+            continue;
+        }
+        const Letter l = classify(c);
+        if (c >= 0x80)
+            beyondAscii = true;
+        if (c >= 0x80 && c < 0xA0)
+            odd = true;   // a C1 control: a byte the code page leaves undefined
+        if (!l.letter) {
+            if (c >= 0x80)
+                symbolAfterLetter = letters > 0;
+            continue;
+        }
+        if (symbolAfterLetter)
+            odd = true;
+        if (l.script != Script::none) {
+            if (script != Script::none && l.script != script)
+                odd = true;
+            script = l.script;
+        }
+        ++letters;
+        latinBeyond += l.script == Script::latin && c >= 0x80;
+        if (l.upper && lowerSeen)
+            odd = true;
+        lowerSeen = lowerSeen || l.lower;
+    }
+    endWord();
+    return result;
+}
+
 EncodedText encodeText(std::string_view text, TextEncoding encoding)
 {
     EncodedText encoded;

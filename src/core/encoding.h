@@ -169,6 +169,21 @@ std::optional<DecodedText> decodeTextAs(std::string_view fileBytes, TextEncoding
 inline constexpr size_t mostlyUtf8Sequences = 8;
 bool isMostlyUtf8(std::string_view bytes);
 
+// How much a decoded text reads as text: of its words beyond ASCII (runs
+// between spaces and ASCII punctuation), how many look like text read in
+// the wrong encoding. Such a word holds a kept byte or a C1 control (bytes
+// the code page leaves undefined), letters of two scripts (Latin and
+// Cyrillic, or Thai and Latin), a symbol between letters ("za¿ó³æ"),
+// mostly Latin letters beyond ASCII ("Ïðèâåò", Cyrillic read as Western),
+// or a capital after a small letter of the same word.
+struct Oddness {
+    size_t words = 0;   // beyond ASCII
+    size_t odd = 0;
+    // Reads as text: no more than one such word in five.
+    bool readsAsText() const { return odd * 5 <= words; }
+};
+Oddness oddness(std::string_view utf8);
+
 // The phrase list's text as its file holds it.
 struct EncodedText {
     // What is written: UTF-8 with a byte-order mark where a code page

@@ -162,12 +162,14 @@ void MemoEncodings::bytesItsEncodingCannotReadAreKept_data()
     QTest::newRow("utf-8-cut-sequence") << QByteArray("ru_RU.UTF-8") << russian + russian + "\xD0" << 0
                                         << russian + russian + "\xD0" << russian + russian + "\xD0" + hi;
     // Shift-JIS: a pair the code page leaves undefined (0x85 0x40), a lead
-    // byte at the end, and 0xA0, which starts nothing.
-    const QByteArray nihon("\x93\xFA\x96\x7B");
-    QTest::newRow("shift-jis-undefined") << QByteArray("ja_JP.UTF-8") << nihon + "\x85\x40\xA0 " + nihon + "\x88" << 932
-                                         << QStringLiteral("\u65E5\u672C").toUtf8() + "\x85@\xA0 " +
-                                                QStringLiteral("\u65E5\u672C").toUtf8() + "\x88"
-                                         << nihon + "\x85\x40\xA0 " + nihon + "\x88\x93\xFA";
+    // byte at the end, and 0xA0, which starts nothing, in a list of ten
+    // lines.
+    const QByteArray nihon("\x93\xFA\x96\x7B"), lines = QByteArray(nihon + " " + nihon + "\r\n").repeated(10);
+    const QByteArray nihonUtf8 = QStringLiteral("\u65E5\u672C").toUtf8();
+    const QByteArray linesUtf8 = QByteArray(nihonUtf8 + " " + nihonUtf8 + "\r\n").repeated(10);
+    QTest::newRow("shift-jis-undefined") << QByteArray("ja_JP.UTF-8") << lines + nihon + "\x85\x40\xA0 " + nihon + "\x88"
+                                         << 932 << linesUtf8 + nihonUtf8 + "\x85@\xA0 " + nihonUtf8 + "\x88"
+                                         << lines + nihon + "\x85\x40\xA0 " + nihon + "\x88\x93\xFA";
     // UTF-16: a lone surrogate (as its own three bytes) and an odd byte at
     // the end (below 0x80, so in its overlong form).
     QTest::newRow("utf-16-lone-surrogate-odd-end") << QByteArray("de_DE.UTF-8")
