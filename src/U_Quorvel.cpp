@@ -144,6 +144,7 @@ TForm1::TForm1()
     Grid1->OnSetEditText = [this](TObject *s, int c, int r, const std::string &v) { Grid1SetEditText(s, c, r, v); };
     Grid1->OnCellDescription = [this](int c, int r) { return Grid1CellDescription(c, r); };
     FillWordsMemo->OnChange = [this](TObject *s) { FillWordsMemoChange(s); };
+    FillWordsMemo->OnEncodingChoose = [this](TObject *s, quorvel::TextEncoding e) { FillWordsMemoEncodingChoose(s, e); };
     RefillBtn->OnClick = [this](TObject *s) { RefillBtnClick(s); };
     LoadBtn->OnClick = [this](TObject *s) { LoadBtnClick(s); };
     SaveBtn->OnClick = [this](TObject *s) { SaveBtnClick(s); };
@@ -301,11 +302,30 @@ void TForm1::LoadBtnClick(TObject *Sender)
         return;
     FillWordsMemo->Lines()->LoadFromFile(OpenDialog1->FileName());
     SaveDialog1->SetFileName(OpenDialog1->FileName());
+    listLoaded(Sender);
+}
+
+void TForm1::listLoaded(TObject *Sender)
+{
     modified = false;
     RefillBtnClick(Sender);
     const std::string s = Grid1->Cell(0, 0);
     FillWordEdt->SetText(std::string(quorvel::firstWord(s)));
     FillWordEdtClick(Sender);
+}
+
+// Another encoding for the list: its file is loaded again in it, with the
+// question a load asks first; a list without a file is written in it.
+void TForm1::FillWordsMemoEncodingChoose(TObject *Sender, quorvel::TextEncoding encoding)
+{
+    if (FillWordsMemo->Lines()->FileName().empty()) {
+        FillWordsMemo->Lines()->SetEncoding(encoding);
+        return;
+    }
+    if (!chkModified())
+        return;
+    FillWordsMemo->Lines()->ReadAgainAs(encoding);
+    listLoaded(Sender);
 }
 
 void TForm1::FormCloseQuery(TObject *, bool &CanClose)

@@ -40,6 +40,7 @@ public:
     void SaveBtnClick(vcl::TObject *Sender);
     void FormCloseQuery(vcl::TObject *Sender, bool &CanClose);
     void FillWordsMemoChange(vcl::TObject *Sender);
+    void FillWordsMemoEncodingChoose(vcl::TObject *Sender, quorvel::TextEncoding encoding);
     void FillWordEdtKeyPress(vcl::TObject *Sender, char &Key);
     void FormActivate(vcl::TObject *Sender);
     std::string Grid1CellDescription(int ACol, int ARow);
@@ -55,6 +56,9 @@ private:
     std::vector<int> maxcolwidths;
 
     bool chkModified();
+    // The end of a load: the list unmodified, the grid refilled, its first
+    // word highlighted.
+    void listLoaded(vcl::TObject *Sender);
 };
 
 extern TForm1 *Form1;

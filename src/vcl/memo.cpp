@@ -1,7 +1,9 @@
 #include "vcl/memo.h"
 
+#include <QActionGroup>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 
 #include <algorithm>
 #include <cstdint>
@@ -113,7 +115,16 @@ void TMemoLines::LoadFromFile(const std::string &fileName, std::optional<quorvel
         throw EOutOfResources("Text exceeds memo capacity");
     memo->replaceText(text.data(), text.size());
     encoding = decoded.encoding;
+    this->fileName = fileName;
     listFile.kept();
+}
+
+void TMemoLines::ReadAgainAs(quorvel::TextEncoding e)
+{
+    if (fileName.empty())
+        encoding = e;
+    else
+        LoadFromFile(std::string(fileName), e);
 }
 
 void TMemoLines::SaveToFile(const std::string &fileName)
@@ -132,6 +143,7 @@ void TMemoLines::SaveToFile(const std::string &fileName)
         parts.push_back(encoded.parts().back());
     writeTextFile(fileName, TextParts(parts));
     encoding = encoded.encoding;
+    this->fileName = fileName;
 }
 
 // ---------------------------------------------------------------------------
@@ -267,6 +279,31 @@ void TMemo::replaceRange(long from, long to, std::string_view text)
     editor->SendScintilla(Sci::SCI_REPLACETARGET, uintptr_t(text.size()), text.data());
 }
 
+void TMemo::addEncodingMenu(QMenu *menu)
+{
+    menu->addSeparator();
+    QMenu *encodings = menu->addMenu(QStringLiteral("Encoding"));
+    auto *group = new QActionGroup(encodings);
+    const int current = lines.Encoding().codePage;
+    for (const quorvel::NamedEncoding &named : quorvel::readEncodings) {
+        QAction *action = encodings->addAction(toQt(named.name));
+        action->setCheckable(true);
+        action->setChecked(named.encoding.codePage == current);
+        group->addAction(action);
+        // Once the menu is gone: the handler may ask a question and handle
+        // every waiting event, the menu's own deletion among them.
+        connect(
+            action, &QAction::triggered, this,
+            [this, chosen = named.encoding] {
+                if (OnEncodingChoose)
+                    fire(OnEncodingChoose, this, chosen);
+                else
+                    fire(std::function<void()>([this, chosen] { lines.ReadAgainAs(chosen); }));
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 long TMemo::positionOfBytes(size_t bytes) const
 {
     long pos = std::min(breaks.toBox(long(std::min(bytes, GetTextLen()))), length());
@@ -325,6 +362,8 @@ void TMemo::inputMethodEvent(QInputMethodEvent *e) { editor->take(e); }
 void TMemo::focusInEvent(QFocusEvent *e) { editor->take(e); }
 
 void TMemo::focusOutEvent(QFocusEvent *e) { editor->take(e); }
+
+void TMemo::contextMenuEvent(QContextMenuEvent *e) { editor->take(e); }
 
 void TMemo::resizeEvent(QResizeEvent *) { editor->setGeometry(rect()); }
 

@@ -9,6 +9,8 @@
 #include <QFont>
 #include <QWidget>
 
+#include <functional>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -18,6 +20,8 @@
 #include "core/encoding.h"
 #include "vcl/events.h"
 #include "core/softbreaks.h"
+
+class QMenu;
 
 namespace vcl {
 
@@ -53,13 +57,21 @@ public:
     void SaveToFile(const std::string &fileName);
     // What the list is read in and written in.
     quorvel::TextEncoding Encoding() const { return encoding; }
+    // What the next save writes in, until a load decides again.
     void SetEncoding(quorvel::TextEncoding e) { encoding = e; }
+    // The list's file: the one last loaded or saved; empty before either.
+    const std::string &FileName() const { return fileName; }
+    // The user's choice of an encoding: the list's file read again in it
+    // (LoadFromFile), or for a list without one, what its first save writes.
+    void ReadAgainAs(quorvel::TextEncoding e);
 
 private:
     friend class TMemo;
     explicit TMemoLines(TMemo *memo) : memo(memo) {}
     TMemo *memo;
     quorvel::TextEncoding encoding;
+    // The list's file, once it has one.
+    std::string fileName;
 };
 
 class TMemo : public QWidget {
@@ -98,6 +110,10 @@ public:
     // After every change of the text by the user, and by SetText/LoadFromFile
     // when the text differs; never for an action that leaves it as it was.
     TNotifyEvent OnChange;
+    // The user chose an encoding in the box's context menu ("Encoding"); the
+    // handler decides whether the list is read again (Lines()->ReadAgainAs);
+    // without one, it is at once.
+    std::function<void(TObject *Sender, quorvel::TextEncoding encoding)> OnEncodingChoose;
 
     // The largest text, in bytes, the box takes from a file: 128 MiB, about
     // four million-line lists, loads in under a second and peaks near 2.4
@@ -117,6 +133,8 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+    // The menu key's context menu (the box has the focus): the editor's.
+    void contextMenuEvent(QContextMenuEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
 
 private:
@@ -143,6 +161,8 @@ private:
     QWidget *textArea() const;
     // Replaces the editor's bytes [from, to) by text, as an edit of the user's.
     void replaceRange(long from, long to, std::string_view text);
+    // The context menu's "Encoding" submenu, appended to the editor's menu.
+    void addEncodingMenu(QMenu *menu);
 
     void replaceText(const char *data, size_t size);
     void applyStyle();

@@ -51,6 +51,8 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void inputMethodEvent(QInputMethodEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    // The editor's own menu, and the box's "Encoding" after it.
+    void contextMenuEvent(QContextMenuEvent *e) override;
     QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
 
 private:

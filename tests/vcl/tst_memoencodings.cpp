@@ -42,6 +42,8 @@ private slots:
 
     void everyEncodingReadShownAndSavedBack_data();
     void everyEncodingReadShownAndSavedBack();
+    void anEncodingChosenReadsTheFileAgain();
+    void anEncodingChosenForANewListIsWhatItsSaveWrites();
     void bytesItsEncodingCannotReadAreKept_data();
     void bytesItsEncodingCannotReadAreKept();
 
@@ -197,6 +199,42 @@ void MemoEncodings::bytesItsEncodingCannotReadAreKept()
     type(QStringLiteral("\u65E5"));
     memo->Lines()->SaveToFile(path("typed.txt"));
     QCOMPARE(bytes(readFile(path("typed.txt"))), typed);
+}
+
+// The user's choice: the list's file read again in it, the same text back
+// for the one before, and saves in it from then on.
+void MemoEncodings::anEncodingChosenReadsTheFileAgain()
+{
+    LocaleVariables env;
+    env.set(nullptr, nullptr, "en_US.UTF-8");
+    const QByteArray file("\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0\r\n");
+    writeFile(path("in.txt"), str(file));
+    memo->Lines()->LoadFromFile(path("in.txt"));
+    const std::string russian = memo->Lines()->Text();
+    QCOMPARE(QString::fromStdString(russian), QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440\r\n"));
+    memo->Lines()->ReadAgainAs({1252, false});
+    QCOMPARE(QString::fromStdString(memo->Lines()->Text()),
+             QStringLiteral("\u00CF\u00F0\u00E8\u00E2\u00E5\u00F2 \u00EC\u00E8\u00F0\r\n"));
+    QCOMPARE(memo->Lines()->Encoding().codePage, 1252);
+    memo->Lines()->ReadAgainAs({1251, false});
+    QCOMPARE(memo->Lines()->Text(), russian);
+    // As UTF-16 (whose mark the file lacks), and back.
+    memo->Lines()->ReadAgainAs({quorvel::utf16le, true});
+    QCOMPARE(memo->Lines()->Encoding(), (quorvel::TextEncoding{quorvel::utf16le, false}));
+    memo->Lines()->ReadAgainAs({1251, false});
+    QCOMPARE(memo->Lines()->Text(), russian);
+    memo->Lines()->ReadAgainAs({1252, false});
+    type(QStringLiteral("\u00E9"));
+    memo->Lines()->SaveToFile(path("out.txt"));
+    QCOMPARE(bytes(readFile(path("out.txt"))), file + "\xE9");
+}
+
+void MemoEncodings::anEncodingChosenForANewListIsWhatItsSaveWrites()
+{
+    memo->Lines()->SetText("Blue\r\n");
+    memo->Lines()->ReadAgainAs({quorvel::utf16le, true});
+    memo->Lines()->SaveToFile(path("out.txt"));
+    QCOMPARE(bytes(readFile(path("out.txt"))), QByteArray("\xFF\xFE" "B\0l\0u\0e\0\r\0\n\0", 14));
 }
 
 QTEST_MAIN(MemoEncodings)
