@@ -11,6 +11,7 @@
 
 #include "vcl/qtext.h"
 #include "files/exception.h"
+#include "vcl/memo.h"
 #include "vcl/filenotices.h"
 #include "files/paths.h"
 #include "files/textfile.h"
@@ -29,6 +30,7 @@ TApplication::TApplication(int &argc, char **argv)
     Application = this;
     SurvivePastFileSizeLimit();
     SetChangedOnDiskQuestion(AskReplaceChangedFile);
+    SetZeroByteNotices({TellTextEndsAtZeroByte, AskReplaceLongerFile});
     QApplication::setApplicationName(fileNameToQt(Title()));
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvel"));
 #ifndef QT_NO_SESSIONMANAGER
@@ -55,6 +57,7 @@ TApplication::~TApplication()
     if (Application == this) {
         Application = nullptr;
         SetChangedOnDiskQuestion(nullptr);
+        SetZeroByteNotices({});
     }
 }
 

@@ -1,6 +1,7 @@
 // What the layer asks and tells the user of the list's file, in boxes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace vcl {
@@ -9,6 +10,12 @@ namespace vcl {
 // was loaded or saved: true when the user has it replaced. No, the default,
 // keeps the file as it is.
 bool AskReplaceChangedFile(const std::string &fileName);
+
+// A list file whose text ends at a zero byte before its end: told at the
+// load, and asked before a save replaces it (true: replace; No, the
+// default, keeps the file and the list).
+void TellTextEndsAtZeroByte(const std::string &fileName, size_t offset);
+bool AskReplaceLongerFile(const std::string &fileName, size_t offset);
 
 // Tells, in one box, of the saves a crash cut short: which file each was
 // writing and where what that file held before is kept. Nothing is put back;

@@ -15,6 +15,7 @@
 #include "files/exception.h"
 #include "vcl/accessible/memoaccessible.h"
 #include "vcl/memoeditor.h"
+#include "files/fileio.h"
 #include "files/textfile.h"
 #include "files/textguess.h"
 
@@ -32,7 +33,11 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
+ZeroByteNotices zeroByteNotices;
+
 } // namespace
+
+void SetZeroByteNotices(ZeroByteNotices notices) { zeroByteNotices = std::move(notices); }
 
 TMemo::Editing::Editing(TMemo *memo) : memo(memo) { ++memo->editDepth; }
 
@@ -117,6 +122,10 @@ void TMemoLines::LoadFromFile(const std::string &fileName, std::optional<quorvel
     encoding = decoded.encoding;
     this->fileName = fileName;
     listFile.kept();
+    cutAt = file.zeroAt();
+    cutFile = cutAt != std::string::npos ? fileio::fullPath(fileName) : std::string();
+    if (cutAt != std::string::npos && zeroByteNotices.tell)
+        zeroByteNotices.tell(fileName, cutAt);
 }
 
 void TMemoLines::ReadAgainAs(quorvel::TextEncoding e)
@@ -129,6 +138,9 @@ void TMemoLines::ReadAgainAs(quorvel::TextEncoding e)
 
 void TMemoLines::SaveToFile(const std::string &fileName)
 {
+    if (cutAt != std::string::npos && zeroByteNotices.ask && fileio::fullPath(fileName) == cutFile &&
+        !zeroByteNotices.ask(fileName, cutAt))
+        throw EAbort("Operation aborted");
     BusyCursor busy;
     // A UTF-8 list goes out as the spans of the editor's own buffer between
     // breaks, one after another; an 8-bit one is converted from its text.
@@ -144,6 +156,8 @@ void TMemoLines::SaveToFile(const std::string &fileName)
     writeTextFile(fileName, TextParts(parts));
     encoding = encoded.encoding;
     this->fileName = fileName;
+    if (fileio::fullPath(fileName) == cutFile)
+        cutAt = std::string::npos;
 }
 
 // ---------------------------------------------------------------------------

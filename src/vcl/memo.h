@@ -27,6 +27,17 @@ namespace vcl {
 
 class TMemo;
 
+// A list read from a file whose text ends at a zero byte (or a zero
+// character) before the file's end: told once, at the load, where it stood;
+// asked before a save replaces that longer file with the shorter list (true
+// lets it go on). Without them, nothing is told and the save goes on. The
+// application sets them.
+struct ZeroByteNotices {
+    std::function<void(const std::string &fileName, size_t offset)> tell;
+    std::function<bool(const std::string &fileName, size_t offset)> ask;
+};
+void SetZeroByteNotices(ZeroByteNotices notices);
+
 // The memo's lines. It holds no text of its own: every call reads or changes
 // the memo.
 class TMemoLines {
@@ -51,7 +62,9 @@ public:
     // an error.
     void LoadFromFile(const std::string &fileName, std::optional<quorvel::TextEncoding> as = std::nullopt);
     // Writes the text in the list's encoding (UTF-8 before any load), as
-    // writeTextFile does; raises what it raises. A code-page list that now
+    // writeTextFile does; raises what it raises, and EAbort when the file is
+    // the one the list was read from only up to a zero byte and the user
+    // keeps it (SetZeroByteNotices). A code-page list that now
     // holds a character its code page lacks is written, and from then on
     // kept, in UTF-8 with a byte-order mark.
     void SaveToFile(const std::string &fileName);
@@ -72,6 +85,10 @@ private:
     quorvel::TextEncoding encoding;
     // The list's file, once it has one.
     std::string fileName;
+    // Where the text the list was loaded with ended early in its file, and
+    // which file that is (its full path).
+    size_t cutAt = std::string::npos;
+    std::string cutFile;
 };
 
 class TMemo : public QWidget {
