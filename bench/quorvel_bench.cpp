@@ -49,6 +49,7 @@
 #include "phrases.h"
 #include "support/modal.h"
 #include "vcl/application.h"
+#include "vcl/drafts.h"
 #include "vcl/qtext.h"
 #include "vcl/layout.h"
 
@@ -846,6 +847,60 @@ double longestStallLookingThrough(TMemo *memo)
     return meter.longestMs();
 }
 
+// Keys typed in the middle of the list (where the editor's gap splits the
+// text a draft copies), a few a second with short pauses, as long as drafts
+// are due this often (idle, longest; ms); the longest stall meanwhile, and
+// how many drafts were written.
+double typingStall(TMemo *memo, int idleMs, int longestMs, int keys, int &kept)
+{
+    DraftKeeper *drafts = memo->Drafts();
+    drafts->setDelays(idleMs, longestMs);
+    memo->setFocus();
+    memo->SetSelStart(memo->GetTextLen() / 2);
+    Application->ProcessMessages();
+    const int before = drafts->kept();
+    StallMeter meter;
+    QEventLoop loop;
+    int typed = 0;
+    std::function<void()> step = [&] {
+        if (typed == keys) {
+            QTimer::singleShot(300, &loop, &QEventLoop::quit);
+            return;
+        }
+        QTest::keyClick(memo, Qt::Key_X);
+        ++typed;
+        // A pause now and then: the drafts that wait for the typing to stop.
+        QTimer::singleShot(typed % 10 == 0 ? 400 : 40, &loop, step);
+    };
+    QTimer::singleShot(20, &loop, step);
+    loop.exec();
+    const double stall = meter.longestMs();
+    drafts->waitForWrite();
+    kept = drafts->kept() - before;
+    return stall;
+}
+
+// The window's thread while drafts of a large list are kept: the copy of the
+// text is taken on it, the writing is not.
+void measureDraftStall(const Options &o, const ListFile &f)
+{
+    std::vector<double> stall, bare, written;
+    for (int i = 0; i < o.runs(3); ++i) {
+        auto form = openForm();
+        timedLoad(*form, f.path, f.list.lines);
+        int kept = 0, none = 0;
+        bare.push_back(typingStall(form->FillWordsMemo, 1 << 30, 1 << 30, o.quick ? 20 : 60, none));
+        stall.push_back(typingStall(form->FillWordsMemo, 100, 300, o.quick ? 20 : 60, kept));
+        check(kept > 0 && none == 0, "no draft was kept while typing, or one was kept when none was due");
+        written.push_back(kept);
+        form->FillWordsMemo->DiscardDraft();
+    }
+    const std::string at = " (" + grouped(f.list.lines) + " lines)";
+    add("draft_stall_ms", "longest stall, drafts kept, typing mid-list" + at, median(stall), "ms", median(bare),
+        "the same typing, no draft due");
+    add("drafts_kept_while_typing", "  drafts kept meanwhile", median(written), "");
+}
+
 struct LongFile {
     std::string name, what;
     std::string path;
@@ -976,6 +1031,7 @@ int benchMain(int argc, char **argv, const Options &o)
     measureEncodedLoads(o, dir, sizes.back());
     measureLongLines(o, longFiles, files.back(), capacityList);
     measureSaveAndEditing(o, files.back(), dir);
+    measureDraftStall(o, files.back());
     measureMemory(o, files.back().path, files.back().list.lines, files.back().size, "",
                   grouped(files.back().list.lines) + " lines");
     measureMemory(o, longFiles.front().path, longFiles.front().lines, longFiles.front().size, longFiles.front().name,

@@ -20,8 +20,13 @@ if [[ $mode == --test ]]; then
     packages+=(dbus-daemon at-spi2-core)
     # A Wayland compositor and Qt's Wayland platform, for the Wayland test.
     packages+=(weston qt6-wayland)
-    # Building the Debian package and checking it and its desktop files.
-    packages+=(dpkg-dev file lintian man-db desktop-file-utils appstream)
+    # Building the Debian package both ways (cpack, and dpkg-buildpackage
+    # with debhelper, which also wants build-essential) and checking it and
+    # its desktop files.
+    packages+=(dpkg-dev debhelper build-essential file lintian man-db desktop-file-utils appstream)
+    # Qt's and QScintilla's own translations, which the package recommends,
+    # for the test of the file dialogs and context menus in German.
+    packages+=(qt6-translations-l10n libqscintilla2-qt6-l10n)
     # Fonts for Chinese, Japanese and Korean and for emoji, which the
     # package recommends, so that a looks test can read such a cell.
     packages+=(fonts-noto-cjk fonts-noto-color-emoji)

@@ -150,6 +150,8 @@ TForm1::TForm1()
     SaveBtn->OnClick = [this](TObject *s) { SaveBtnClick(s); };
     FillWordEdt->OnClick = [this](TObject *s) { FillWordEdtClick(s); };
     FillWordEdt->OnKeyPress = [this](TObject *s, char &key) { FillWordEdtKeyPress(s, key); };
+    // Unsaved edits outlive a crash, a signal or a lost display as a draft.
+    FillWordsMemo->KeepDrafts(SaveDialog1);
 }
 
 void TForm1::StaticText1Click(TObject *)
@@ -280,6 +282,7 @@ bool TForm1::chkModified()
         return !modified;
     case mrNo:
         modified = false;
+        FillWordsMemo->DiscardDraft();
         return true;
     default:
         return false;
@@ -300,6 +303,19 @@ void TForm1::LoadBtnClick(TObject *Sender)
         return;
     if (!OpenDialog1->Execute())
         return;
+    loadChosenFile(Sender);
+}
+
+void TForm1::LoadFile(const std::string &FileName)
+{
+    if (!chkModified())
+        return;
+    OpenDialog1->SetFileName(FileName);
+    loadChosenFile(this);
+}
+
+void TForm1::loadChosenFile(TObject *Sender)
+{
     FillWordsMemo->Lines()->LoadFromFile(OpenDialog1->FileName());
     SaveDialog1->SetFileName(OpenDialog1->FileName());
     listLoaded(Sender);

@@ -44,6 +44,9 @@ public:
     void FillWordEdtKeyPress(vcl::TObject *Sender, char &Key);
     void FormActivate(vcl::TObject *Sender);
     std::string Grid1CellDescription(int ACol, int ARow);
+    // A phrase list named on the command line: loaded as the load command
+    // loads the open dialog's choice, the dialog then proposing it.
+    void LoadFile(const std::string &FileName);
 
     // Read-only views of the state, for tests.
     const std::string &HighlightWord() const { return highlightword; }
@@ -59,6 +62,8 @@ private:
     // The end of a load: the list unmodified, the grid refilled, its first
     // word highlighted.
     void listLoaded(vcl::TObject *Sender);
+    // The load command's steps after the open dialog.
+    void loadChosenFile(vcl::TObject *Sender);
 };
 
 extern TForm1 *Form1;

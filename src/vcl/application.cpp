@@ -1,17 +1,22 @@
 #include "vcl/application.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
 #include <QTimer>
+#include <QTranslator>
 
 #include <new>
 
 #include "vcl/qtext.h"
 #include "files/exception.h"
 #include "vcl/memo.h"
+#include "vcl/drafts.h"
 #include "vcl/filenotices.h"
 #include "files/paths.h"
 #include "files/textfile.h"
@@ -24,10 +29,33 @@ namespace vcl {
 
 TApplication *Application = nullptr;
 
+namespace {
+
+// Qt's and QScintilla's own parts (the file dialogs, the text boxes' context
+// menus) in the desktop's language. The program's own texts are not
+// translated; nor is its layout mirrored for a right-to-left language: the
+// window keeps the direction it had (Qt's -reverse still mirrors it).
+void installQtTranslations(QApplication *app)
+{
+    const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char *catalogue : {"qtbase", "qscintilla"}) {
+        auto *translator = new QTranslator(app);
+        if (translator->load(QLocale(), QString::fromLatin1(catalogue), QStringLiteral("_"), folder))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+    QGuiApplication::setLayoutDirection(direction);
+}
+
+} // namespace
+
 TApplication::TApplication(int &argc, char **argv)
     : qtApp(std::make_unique<QApplication>(argc, argv))
 {
     Application = this;
+    installQtTranslations(qtApp.get());
     SurvivePastFileSizeLimit();
     SetChangedOnDiskQuestion(AskReplaceChangedFile);
     SetZeroByteNotices({TellTextEndsAtZeroByte, AskReplaceLongerFile});
@@ -113,9 +141,12 @@ int TApplication::Run()
     case ShowState::Normal: mainForm->show(); break;
     }
     // Over the window, once it shows.
-    QTimer::singleShot(0, qtApp.get(), [] {
+    QTimer::singleShot(0, qtApp.get(), [this] {
         try {
             TellOfInterruptedSaves();
+            if (mainForm)
+                if (auto *drafts = mainForm->findChild<DraftKeeper *>())
+                    drafts->offerLeft();
         } catch (const std::exception &e) {
             reportHandlerError(e);
         }
@@ -135,6 +166,19 @@ void TApplication::ProcessMessages()
 std::string TApplication::ExeName() const
 {
     return fileNameFromQt(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
+}
+
+std::string fileNameFromArgument(const std::string &argument)
+{
+#ifdef Q_OS_WIN
+    return fileNameFromQt(QDir::toNativeSeparators(QFileInfo(QString::fromLocal8Bit(argument.c_str())).absoluteFilePath()));
+#else
+    // The bytes given name the file, whatever they are; only a relative name
+    // gains the current folder.
+    if (argument.starts_with('/'))
+        return argument;
+    return fileNameFromQt(QDir::currentPath()) + '/' + argument;
+#endif
 }
 
 std::string titleFromExePath(const std::string &exePath)

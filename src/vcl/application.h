@@ -1,5 +1,6 @@
-// The application object: owns Qt's application, creates the main window,
-// runs the event loop and shows the error box for errors that end a handler.
+// The application object: owns Qt's application (with Qt's own translations
+// for the user's language), creates the main window, runs the event loop and
+// shows the error box for errors that end a handler.
 #pragma once
 
 #include <QApplication>
@@ -65,6 +66,10 @@ extern TApplication *Application;
 // The window a box opens over: the active modal box, else the active
 // window, else the main window.
 QWidget *boxOwner();
+
+// A file named on the command line, as a full path in the file system's own
+// spelling (files/paths.h).
+std::string fileNameFromArgument(const std::string &argument);
 
 // The program's name from an executable path, as the title rule asks.
 std::string titleFromExePath(const std::string &exePath);

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "vcl/application.h"
-#include "vcl/qtext.h"
 #include "files/textfile.h"
+#include "vcl/form.h"
+#include "vcl/qtext.h"
 
 namespace vcl {
 
@@ -58,13 +59,24 @@ bool nativeDialogsWanted()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
-// An installed copy's folder (/usr/bin) is not the user's: a folder this
-// process may not write gives way to the user's documents folder (their home
-// when there is none), so a first save does not fail there. A copy run from
-// its build or another writable folder keeps the folder it was given.
+// A folder is the user's own when it lies inside their home folder and they
+// may write it: a build tree or a copy of the program of their own. An
+// installed copy's folder (/usr/bin) never is, not even for root, who may
+// write it: the user's documents folder (their home when there is none)
+// stands in for it, so that no list is saved among the system's programs.
+bool isUsersOwn(const QString &folder)
+{
+    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
+    const QString path = QFileInfo(folder).canonicalFilePath();
+    // A home of "/" would hold every folder.
+    if (home.isEmpty() || home == QDir::rootPath() || path.isEmpty())
+        return false;
+    return (path == home || path.startsWith(home + QLatin1Char('/'))) && QFileInfo(path).isWritable();
+}
+
 QString startFolder(const QString &folder)
 {
-    if (QFileInfo(folder).isWritable())
+    if (isUsersOwn(folder))
         return folder;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QFileInfo(documents).isDir() ? documents : QDir::homePath();
@@ -166,12 +178,7 @@ protected:
         QMessageBox::showEvent(e);
         if (e->spontaneous())
             return;
-        QScreen *s = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-        if (!s)
-            return;
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
+        CentreOnScreen(this, parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen());
     }
 };
 

@@ -37,8 +37,8 @@ public:
     // dialog keeps a typed name that is an existing file when no NAME.txt is.
     void SetDefaultExt(const std::string &ext) { defaultExt = ext; }
     // Where the dialog opens when the proposed name carries no folder; one
-    // the user may not write (an installed program's) gives way to their
-    // documents folder.
+    // that is not the user's own (outside their home, or not theirs to
+    // write: an installed program's) gives way to their documents folder.
     void SetInitialDir(const std::string &dir) { initialDir = dir; }
     // 1-based entry of the filter selected when the dialog was last confirmed.
     int FilterIndex() const { return filterIndex; }

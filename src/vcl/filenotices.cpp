@@ -1,5 +1,7 @@
 #include "vcl/filenotices.h"
 
+#include <QDateTime>
+
 #include "vcl/qtext.h"
 #include "vcl/dialogs.h"
 #include "files/paths.h"
@@ -57,6 +59,26 @@ void TellOfInterruptedSaves()
     MessageDlg(message, TMsgDlgType::mtWarning, TMsgDlgBtn::mbOK, 0);
     for (const LeftCopy &l : left)
         markTold(l);
+}
+
+bool AskRestoreDraft(const std::string &fileName, int64_t changed)
+{
+    const std::string when =
+        fromQt(QDateTime::fromSecsSinceEpoch(changed).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const std::string list =
+        fileName.empty() ? "A phrase list that was never saved" : "The phrase list \"" + shown(fileName) + "\"";
+    const std::string message = list + " had unsaved edits when the program last ended. They were kept as a draft, "
+                                       "last changed " + when + ".\n\nPut them back in the phrase list? No deletes "
+                                       "the draft.";
+    return MessageDlg(message, TMsgDlgType::mtConfirmation, TMsgDlgButtons(TMsgDlgBtn::mbYes) | TMsgDlgBtn::mbNo, 0)
+           == mrYes;
+}
+
+void TellDraftNotKept(const std::string &why)
+{
+    MessageDlg("Unsaved edits to the phrase list cannot be kept as a draft in " + shown(why)
+                   + ".\n\nUntil the list is saved, they are only in this window.",
+               TMsgDlgType::mtWarning, TMsgDlgBtn::mbOK, 0);
 }
 
 } // namespace vcl

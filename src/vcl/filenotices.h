@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace vcl {
@@ -21,5 +22,14 @@ bool AskReplaceLongerFile(const std::string &fileName, size_t offset);
 // writing and where what that file held before is kept. Nothing is put back;
 // each is told of once. No box when there is none.
 void TellOfInterruptedSaves();
+
+// At start, of a draft a window that is gone left: the unsaved edits of the
+// list of that file ("" for a list never saved), last changed then (seconds
+// since 1970). True when the user has them put back; false when the draft is
+// to go.
+bool AskRestoreDraft(const std::string &fileName, int64_t changed);
+
+// Unsaved edits could not be kept as a draft: where ("FOLDER") and why.
+void TellDraftNotKept(const std::string &why);
 
 } // namespace vcl

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "vcl/qtext.h"
@@ -69,12 +70,30 @@ bool TForm::CloseQuery()
     return canClose;
 }
 
+void TForm::AfterActivation(TNotifyEvent action)
+{
+    afterActivation = std::move(action);
+    if (activated)
+        runAfterActivation();
+}
+
+void TForm::runAfterActivation()
+{
+    if (!afterActivation)
+        return;
+    // Queued: the activation's repaint comes first, and the action's boxes
+    // open from the event loop, not from inside the activation.
+    QTimer::singleShot(0, this, [this, action = std::move(afterActivation)] { fire(action, this); });
+    afterActivation = nullptr;
+}
+
 bool TForm::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate && !activated) {
         activated = true;
         const bool handled = QWidget::event(e);
         fire(OnActivate, this);
+        runAfterActivation();
         return handled;
     }
     return QWidget::event(e);
@@ -93,13 +112,18 @@ void TForm::showEvent(QShowEvent *e)
     // Centred on the screen the first time it is shown normally.
     if (!placed && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
         placed = true;
-        if (QScreen *s = screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(s->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        CentreOnScreen(this, screen());
     }
     QWidget::showEvent(e);
+}
+
+void CentreOnScreen(QWidget *window, QScreen *screen)
+{
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
 }
 
 } // namespace vcl

@@ -7,6 +7,7 @@
 
 #include "vcl/events.h"
 
+class QScreen;
 class QVBoxLayout;
 
 namespace vcl {
@@ -44,6 +45,10 @@ public:
 
     void DoCreate();
 
+    // Runs the action once the first activation's handler is done, as a
+    // user's first command would run; soon, when that is already past.
+    void AfterActivation(TNotifyEvent action);
+
 protected:
     bool event(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -51,8 +56,14 @@ protected:
 
 private:
     QVBoxLayout *dock();
+    void runAfterActivation();
+    TNotifyEvent afterActivation;
     bool activated = false;
     bool placed = false;
 };
+
+// Moves a top-level window so that its frame stands in the middle of the
+// screen's available area.
+void CentreOnScreen(QWidget *window, QScreen *screen);
 
 } // namespace vcl

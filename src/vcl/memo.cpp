@@ -12,6 +12,7 @@
 #include "core/utf8.h"
 #include "vcl/qtext.h"
 #include "vcl/colors.h"
+#include "vcl/drafts.h"
 #include "files/exception.h"
 #include "vcl/accessible/memoaccessible.h"
 #include "vcl/memoeditor.h"
@@ -124,6 +125,8 @@ void TMemoLines::LoadFromFile(const std::string &fileName, std::optional<quorvel
     listFile.kept();
     cutAt = file.zeroAt();
     cutFile = cutAt != std::string::npos ? fileio::fullPath(fileName) : std::string();
+    if (memo->drafts)
+        memo->drafts->dropped();
     if (cutAt != std::string::npos && zeroByteNotices.tell)
         zeroByteNotices.tell(fileName, cutAt);
 }
@@ -158,6 +161,8 @@ void TMemoLines::SaveToFile(const std::string &fileName)
     this->fileName = fileName;
     if (fileio::fullPath(fileName) == cutFile)
         cutAt = std::string::npos;
+    if (memo->drafts)
+        memo->drafts->dropped();
 }
 
 // ---------------------------------------------------------------------------
@@ -179,8 +184,29 @@ TMemo::TMemo(QWidget *parent) : QWidget(parent), editor(new Editor(this))
 
 TMemo::~TMemo()
 {
-    // The editor goes while the box it reports to is still whole.
+    // The last draft is taken while there is still a text to take it from;
+    // the editor goes while the box it reports to is still whole.
+    delete drafts;
     delete editor;
+}
+
+void TMemo::KeepDrafts(TOpenDialog *listFile)
+{
+    if (!drafts)
+        drafts = new DraftKeeper(this, listFile);
+}
+
+void TMemo::DiscardDraft()
+{
+    if (drafts)
+        drafts->dropped();
+}
+
+void TMemo::changed()
+{
+    fire(OnChange, this);
+    if (drafts)
+        drafts->changed();
 }
 
 long TMemo::send(unsigned int message, unsigned long wParam, long lParam) const
@@ -330,16 +356,23 @@ std::string TMemo::listText(long from, long to) const
 {
     std::string text;
     text.reserve(size_t(to - from));
-    // The range from the editor's buffer, moving its gap only if inside.
-    const auto *data = reinterpret_cast<const char *>(
-        send(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
     const std::vector<long> &at = breaks.positions();
-    long start = from;
-    for (auto b = std::lower_bound(at.begin(), at.end(), from); b != at.end() && *b < to; ++b) {
-        text.append(data + (start - from), size_t(*b - start));
-        start = *b + 1;
+    // Each side of the editor's gap read where it lies: moving the gap would
+    // copy the rest of the text twice, here and back at the next keystroke
+    // (a draft takes the whole list while the user types in its middle).
+    const long gap = std::clamp(send(Sci::SCI_GETGAPPOSITION), from, to);
+    for (const auto &[begin, end] : {std::pair{from, gap}, std::pair{gap, to}}) {
+        if (begin == end)
+            continue;
+        const auto *data = reinterpret_cast<const char *>(
+            send(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(begin), end - begin));
+        long start = begin;
+        for (auto b = std::lower_bound(at.begin(), at.end(), begin); b != at.end() && *b < end; ++b) {
+            text.append(data + (start - begin), size_t(*b - start));
+            start = *b + 1;
+        }
+        text.append(data + (start - begin), size_t(end - start));
     }
-    text.append(data + (start - from), size_t(to - start));
     return text;
 }
 
@@ -458,7 +491,7 @@ void TMemo::finishEdit()
     grouped = false;
     if (changePending) {
         changePending = false;
-        fire(OnChange, this);
+        changed();
     }
 }
 

@@ -26,6 +26,8 @@ class QMenu;
 namespace vcl {
 
 class TMemo;
+class TOpenDialog;
+class DraftKeeper;
 
 // A list read from a file whose text ends at a zero byte (or a zero
 // character) before the file's end: told once, at the load, where it stood;
@@ -80,6 +82,8 @@ public:
 
 private:
     friend class TMemo;
+class TOpenDialog;
+class DraftKeeper;
     explicit TMemoLines(TMemo *memo) : memo(memo) {}
     TMemo *memo;
     quorvel::TextEncoding encoding;
@@ -131,6 +135,13 @@ public:
     // handler decides whether the list is read again (Lines()->ReadAgainAs);
     // without one, it is at once.
     std::function<void(TObject *Sender, quorvel::TextEncoding encoding)> OnEncodingChoose;
+
+    // Keeps the list as a draft while it has unsaved edits (vcl/drafts.h):
+    // from its first change until it is saved or loaded, or DiscardDraft.
+    // The list's file is the one the dialog proposes.
+    void KeepDrafts(TOpenDialog *listFile);
+    void DiscardDraft();
+    DraftKeeper *Drafts() const { return drafts; }
 
     // The largest text, in bytes, the box takes from a file: 128 MiB, about
     // four million-line lists, loads in under a second and peaks near 2.4
@@ -203,7 +214,10 @@ private:
     void finishEdit();
     bool fixLines();
 
+    void changed();
+
     Editor *editor;
+    DraftKeeper *drafts = nullptr;
     TMemoLines lines{this};
     quorvel::SoftBreaks breaks;
     size_t capacity = defaultCapacity;

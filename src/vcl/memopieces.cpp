@@ -149,7 +149,7 @@ void TMemo::replaceText(const char *data, size_t size)
     send(Sci::SCI_EMPTYUNDOBUFFER);
     send(Sci::SCI_SETMODEVENTMASK, memoChangeEvents);
     send(Sci::SCI_SETXOFFSET, 0);
-    fire(OnChange, this);
+    changed();
 }
 
 } // namespace vcl

@@ -15,7 +15,9 @@
 #include "support/modal.h"
 #include "support/vclmain.h"
 #include "support/window.h"
+#include "vcl/drafts.h"
 #include "vcl/filenotices.h"
+#include "files/drafts.h"
 #include "files/recovery.h"
 
 using namespace vcl;
@@ -42,7 +44,11 @@ private slots:
         QVERIFY(dir.isValid() && state.isValid());
         qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     }
-    void init() { QVERIFY(showWindow()); }
+    void init()
+    {
+        QDir(state.path() + "/quorvel/drafts").removeRecursively();
+        QVERIFY(showWindow());
+    }
     void cleanup() { closeWindow(); }
 
     // A file whose text ends at a zero byte: told once, at the load, where
@@ -87,6 +93,121 @@ private slots:
         QCOMPARE(readFile(file), std::string("one\r\ntwo"));
         saveList(file);
         QCOMPARE(readFile(file), std::string("one\r\ntwo"));
+    }
+
+    // Typing keeps a draft once the text stops changing; a save removes it,
+    // and so does No to the question.
+    void typingKeepsADraftUntilSavedOrDiscarded_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("saved") << "save";
+        QTest::newRow("discarded") << "no";
+    }
+    void typingKeepsADraftUntilSavedOrDiscarded()
+    {
+        QFETCH(QString, end);
+        DraftKeeper *drafts = form->FillWordsMemo->Drafts();
+        QVERIFY(drafts);
+        drafts->setDelays(50, 1000);
+        form->FillWordsMemo->setFocus();
+        QTest::keyClick(form->FillWordsMemo, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(form->FillWordsMemo, "typed");
+        QTRY_VERIFY(drafts->kept() > 0);
+        drafts->waitForWrite();
+        const QStringList kept = entries(state.path() + "/quorvel/drafts");
+        QCOMPARE(kept.filter(".draft").size(), 1);
+        const QString file = state.path() + "/quorvel/drafts/" + kept.filter(".draft").first();
+        QVERIFY(QByteArray::fromStdString(readFile(file)).endsWith(QByteArray::fromStdString(listText())));
+        // Its own window's: not left for another.
+        QVERIFY(leftDrafts().empty());
+
+        if (end == "save") {
+            saveList(path("saved.txt"));
+        } else {
+            modal::Answer reply{window::saveFirstQuestion, modal::pressButton("&No"), modal::pressEscape()};
+            QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QCOMPARE(entries(state.path() + "/quorvel/drafts"), QStringList());
+    }
+
+    // A state folder that is not the user's alone (here a link planted in
+    // its place): the edits cannot be kept as drafts, which is said once.
+    void draftRefusedIsSaidOnce()
+    {
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        const QByteArray own = QFile::encodeName(state.path() + "/quorvel");
+        QDir(state.path() + "/quorvel").removeRecursively();
+        QCOMPARE(::symlink(QFile::encodeName(elsewhere.path()).constData(), own.constData()), 0);
+        const auto unplant = qScopeGuard([&] { ::unlink(own.constData()); });
+        form->FillWordsMemo->Drafts()->setDelays(20, 100);
+        form->FillWordsMemo->setFocus();
+        QStringList shown;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                shown << qobject_cast<QMessageBox *>(w)->text();
+                modal::dismissAll();
+            }
+        });
+        watch.start(10);
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(form->FillWordsMemo, 'x');
+            const int before = form->FillWordsMemo->Drafts()->kept();
+            QTRY_VERIFY(form->FillWordsMemo->Drafts()->kept() > before);
+            QTest::qWait(50);
+        }
+        QCOMPARE(shown, QStringList{"Unsaved edits to the phrase list cannot be kept as a draft in \"" + state.path()
+                                    + "/quorvel\": Is a symbolic link.\n\nUntil the list is saved, they are only in "
+                                      "this window."});
+        QCOMPARE(entries(elsewhere.path()), QStringList());
+        form->FillWordsMemo->DiscardDraft();
+    }
+
+    // A draft left by a window that is gone, of a list of a file in a code
+    // page: Yes puts its exact text back, unsaved, its file proposed and its
+    // code page kept for the save; No deletes it. Asked once.
+    void leftDraftIsOfferedOnce_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("yes") << "&Yes";
+        QTest::newRow("no") << "&No";
+    }
+    void leftDraftIsOfferedOnce()
+    {
+        QFETCH(QString, answer);
+        const std::string text = "caf\xC3\xA9 cr\xC3\xA8me\r\nlast line, unsaved";
+        const QString file = path("list.txt");
+        {
+            DraftFile gone;
+            QCOMPARE(gone.keep({text, QFile::encodeName(file).toStdString(), {1252, false}, 1700000000}),
+                     std::string());
+        }
+        modal::SeenBox seen;
+        {
+            modal::Answer reply{modal::readMessageBox(seen), modal::pressButton(answer)};
+            form->FillWordsMemo->Drafts()->offerLeft();
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QCOMPARE(seen.title, QStringLiteral("Confirm"));
+        QCOMPARE(seen.text, "The phrase list \"" + file + "\" had unsaved edits when the program last ended. They "
+                                "were kept as a draft, last changed "
+                                + QDateTime::fromSecsSinceEpoch(1700000000).toString("yyyy-MM-dd HH:mm:ss")
+                                + ".\n\nPut them back in the phrase list? No deletes the draft.");
+        // Either way it is not offered again.
+        QVERIFY(leftDrafts().empty());
+        if (answer == "&No") {
+            QCOMPARE(listText(), defaultListText());
+            QVERIFY(!form->Modified());
+            QCOMPARE(entries(state.path() + "/quorvel/drafts"), QStringList());
+            return;
+        }
+        QVERIFY(listText() == text);
+        QVERIFY(form->Modified());
+        QCOMPARE(form->SaveDialog1->FileName(), QFile::encodeName(file).toStdString());
+        saveList(file);
+        QCOMPARE(readFile(file), std::string("caf\xE9 cr\xE8me\r\nlast line, unsaved"));
     }
 
     // Saving onto the loaded file after another program rewrote it: the
@@ -143,6 +264,9 @@ private slots:
     void startAfterACrashTellsOfTheCopy()
     {
         form.reset();
+        // The drafts the tests before left (their windows went with edits)
+        // are not this start's question.
+        QDir(state.path() + "/quorvel/drafts").removeRecursively();
         const QString file = path("crashed.txt"), other = path("crashed-link.txt"), next = path("next.txt");
         const std::string old = "the list before the crash\r\n";
         writeFile(file, old);

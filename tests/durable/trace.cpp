@@ -7,7 +7,9 @@
 // likewise makes the first such call fail with EIO; "write" there makes the
 // second large write fail with ENOSPC, as a disk filling up part-way would.
 // With $QUORVEL_TRACE_CLOCK set, each line also gives the moment of the call
-// on the monotonic clock, in microseconds.
+// on the monotonic clock, in microseconds. $QUORVEL_TRACE_KILL_WRITE=N kills
+// the process before the Nth large write after a rewind: part-way through a
+// write in place, whatever the machine's speed.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -46,8 +48,12 @@ bool failing(const char *what)
     return true;
 }
 
+bool rewound = false;
+
 bool note(const char *what)
 {
+    if (std::strcmp(what, "rewind") == 0)
+        rewound = true;
     if (const char *path = std::getenv("QUORVEL_TRACE")) {
         const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
         if (fd >= 0) {
@@ -86,7 +92,12 @@ extern "C" {
 
 ssize_t write(int fd, const void *data, size_t size)
 {
-    static int large = 0;
+    static int large = 0, largeSinceRewind = 0;
+    if (size >= 65536 && rewound) {
+        const char *killAt = std::getenv("QUORVEL_TRACE_KILL_WRITE");
+        if (killAt && ++largeSinceRewind == std::atoi(killAt))
+            ::raise(SIGKILL);
+    }
     if (size >= 65536 && ++large == 2 && failing("write")) {
         errno = ENOSPC;
         return -1;

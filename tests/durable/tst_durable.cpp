@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -25,6 +26,7 @@
 #include "support/files.h"
 #include "support/forked.h"
 #include "support/raised.h"
+#include "files/drafts.h"
 #include "files/exception.h"
 #include "files/recovery.h"
 #include "files/textfile.h"
@@ -73,6 +75,11 @@ private slots:
     void loadWithoutRoomForTheList();
     void changedOnDiskAsksFirst_data();
     void changedOnDiskAsksFirst();
+    void draftIsKeptAsASaveIs();
+    void killedDraftIsWholeOrNone();
+    void sharedStateFolderIsRefused_data();
+    void sharedStateFolderIsRefused();
+    void foreignRecordsAreNeverTold();
 
 private:
     std::string at(const std::string &name) const { return folder + "/" + name; }
@@ -143,8 +150,8 @@ void Durable::killedSaveLeavesOneWholeVersion()
     const QStringList others = setup == "hardLink" ? QStringList{"list.txt", "new0.txt", "new1.txt", "other name.txt"}
                                                    : QStringList{"list.txt", "new0.txt", "new1.txt"};
 
-    // How long a whole save takes, so that the kills land all over it; and
-    // when it writes in place, traced once, where every other kill lands.
+    // How long a whole save takes, so that the kills land all over it; and,
+    // traced once, that it writes in place where it should.
     setUp(setup, old);
     const std::string trace = stateFolder + "/trace";
     const durable::Outcome whole = durable::runSaver(
@@ -153,7 +160,7 @@ void Durable::killedSaveLeavesOneWholeVersion()
     QCOMPARE(whole.exitCode, 0);
     QVERIFY(readFile(target) == newer[1]);
     const long took = long(whole.saving.count());
-    // From the start of the writes in place to the cut.
+    // The writes in place: from the rewind to the cut.
     long copied = -1, cut = -1;
     for (const QString &line : QString::fromStdString(readFile(trace)).split('\n', Qt::SkipEmptyParts)) {
         if (line.startsWith("rewind"))
@@ -171,17 +178,17 @@ void Durable::killedSaveLeavesOneWholeVersion()
         const int which = trial % 2;   // alternately shorter and longer
         setUp(setup, old);
         QDir(QString::fromStdString(stateFolder + "/quorvel")).removeRecursively();
-        // Every other kill in place lands in its writes: the child stops
-        // itself once the copy is made, just before them, and goes on when
-        // told.
+        // Every other kill in place lands in its writes, the copy made and
+        // the file's first 4 MiB overwritten: the trace kills the child before
+        // its second write there (a time measured once would miss them on a
+        // machine whose speed changes between the trials).
         const bool anywhere = trial % 4 < 2 || setup != "hardLink";
-        const long range = anywhere ? took * 5 / 4 : writes * 11 / 10;
-        const microseconds after(std::uniform_int_distribution<long>(0, range)(random));
+        const microseconds after(anywhere ? std::uniform_int_distribution<long>(0, took * 5 / 4)(random) : 0);
         std::map<std::string, std::string> env = childEnv();
         durable::Control control{{}, after};
         if (!anywhere) {
-            env = childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE_STOP", "rewind"}});
-            control.whileStopped = [] {};
+            env = childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE_KILL_WRITE", "2"}});
+            control.killAfter.reset();
         }
         const durable::Outcome o =
             durable::runSaver(target, at("new" + std::to_string(which) + ".txt"), env, control);
@@ -221,10 +228,11 @@ void Durable::saveReachesTheDiskInOrder_data()
     // list after the save said it was done.
     QTest::newRow("new-file") << "none" << "flush-file link rename flush-folder";
     QTest::newRow("replacing") << "regular" << "flush-file link rename flush-folder";
-    // The recovery copy and its record on the disk (its name, its folder and
-    // the folder of all records) before the old bytes are touched; the file
-    // cut to length and flushed after.
-    QTest::newRow("in-place") << "hardLink" << "flush-file flush-file rename flush-folder flush-folder rewind truncate flush-file";
+    // The recovery copy and its record on the disk (the folders made for
+    // it, each in its parent; its name, its folder and the folder of all
+    // records) before the old bytes are touched; the file cut to length and
+    // flushed after.
+    QTest::newRow("in-place") << "hardLink" << "flush-folder flush-folder flush-file flush-file rename flush-folder flush-folder rewind truncate flush-file";
 }
 
 void Durable::saveReachesTheDiskInOrder()
@@ -454,6 +462,191 @@ void Durable::changedOnDiskAsksFirst()
     QVERIFY(readFile(file) == ours);
     vcl::writeTextFile(file, ours);
     QCOMPARE(asked.size(), 2);
+}
+
+// A window's draft: whole on the disk before it is renamed into place, the
+// rename flushed, as a save; no other window takes it while its own runs;
+// once that window is gone, it comes back as it was kept.
+void Durable::draftIsKeptAsASaveIs()
+{
+    const std::string text = list("draft", 3 << 20);
+    writeFile(at("new.txt"), text);
+    const std::string trace = stateFolder + "/trace";
+    size_t seenWhileRunning = 99;
+    const durable::Outcome o = durable::runSaver("--draft", at("new.txt"),
+                                                 childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE", trace}}),
+                                                 {[&] { seenWhileRunning = vcl::leftDrafts().size(); }, {}});
+    QCOMPARE(o.exitCode, 0);
+    QCOMPARE(QByteArray::fromStdString(o.said), QByteArray());
+    QCOMPARE(seenWhileRunning, size_t(0));
+    // The two folders made for it (quorvel/, drafts/), each flushed into its
+    // parent; then the draft and its rename.
+    QCOMPARE(QString::fromStdString(readFile(trace)).split('\n', Qt::SkipEmptyParts).join(' '),
+             QStringLiteral("flush-folder flush-folder flush-file rename flush-folder"));
+
+    std::vector<vcl::LeftDraft> left = vcl::leftDrafts();
+    QCOMPARE(left.size(), size_t(1));
+    QVERIFY(left[0].draft.text == text);
+    QCOMPARE(left[0].draft.fileName, std::string("list.txt"));
+    QVERIFY((left[0].draft.encoding == quorvel::TextEncoding{1252, false}));
+    QCOMPARE(left[0].draft.changed, int64_t(1700000000));
+    left[0].remove();
+    QVERIFY(vcl::leftDrafts().empty());
+    QCOMPARE(entries(stateFolder + "/quorvel/drafts"), QStringList());
+}
+
+// Killed at random moments while it keeps its draft: the next start finds
+// the whole draft or none, and nothing else is left in the drafts folder.
+void Durable::killedDraftIsWholeOrNone()
+{
+    const std::string text = list("draft", 8 << 20);
+    writeFile(at("new.txt"), text);
+    const long took = long(durable::runSaver("--draft", at("new.txt"), childEnv(), {[] {}, {}}).saving.count());
+    std::mt19937 random(20270102);
+    int found = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        QDir(QString::fromStdString(stateFolder + "/quorvel")).removeRecursively();
+        const microseconds after(std::uniform_int_distribution<long>(0, took * 5 / 4)(random));
+        const durable::Outcome o = durable::runSaver("--draft", at("new.txt"), childEnv(), {{}, after});
+        const QByteArray where = "trial " + QByteArray::number(trial) + ", killed after "
+                                 + QByteArray::number(qlonglong(after.count())) + " us";
+        QVERIFY2(o.killed, where);
+        std::vector<vcl::LeftDraft> left = vcl::leftDrafts();
+        QVERIFY2(left.size() <= 1, where);
+        if (!left.empty()) {
+            QVERIFY2(left[0].draft.text == text, where + ": a part of the draft");
+            ++found;
+            left[0].remove();
+        }
+        // At most the lock of a window killed before its draft, and the
+        // part it wrote: gone once the lock is older than a lock just made.
+        const std::string drafts = stateFolder + "/quorvel/drafts";
+        const QStringList rest = entries(drafts);
+        QVERIFY2(rest.filter(QRegularExpression("^[0-9a-f]{16}\\.(lock|partial)$")) == rest,
+                 where + ": " + rest.join(", ").toUtf8());
+        for (const QString &name : rest.filter(".lock")) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, (drafts + "/" + name.toStdString()).c_str(), times, 0), 0);
+        }
+        QVERIFY(vcl::leftDrafts().empty());
+        QVERIFY2(entries(drafts).isEmpty(), where + ": something is left");
+    }
+    // The kills landed on both sides of the rename.
+    QVERIFY2(found > 0 && found < 20, QByteArray::number(found) + " of 20 kills left a draft");
+}
+
+void Durable::sharedStateFolderIsRefused_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<QString>("refused");   // the folder named, in the state folder
+    QTest::addColumn<QString>("why");
+    QTest::newRow("link-to-theirs") << "link" << "quorvel" << "Is a symbolic link";
+    QTest::newRow("theirs") << "theirs" << "quorvel" << "Is owned by another user";
+    QTest::newRow("group-writable") << "open" << "quorvel" << "May be written by other users";
+    QTest::newRow("links-inside") << "innerLinks" << "quorvel/" << "Is a symbolic link";
+}
+
+// $XDG_STATE_HOME in a folder anyone may make folders in (mode 1777, as
+// /tmp), where another user (uid 54321) planted quorvel/ or what is in it:
+// refused in words, and nothing is written through it.
+void Durable::sharedStateFolderIsRefused()
+{
+    QFETCH(QString, planted);
+    QFETCH(QString, refused);
+    QFETCH(QString, why);
+    QCOMPARE(::chmod(stateFolder.c_str(), 01777), 0);
+    const std::string theirs = stateFolder + "/theirs", own = stateFolder + "/quorvel";
+    // Their folder, with a record naming the user's list beside their
+    // "copy" of it, and a draft.
+    const std::string planting = stateFolder + "/planting";
+    for (const std::string folder : {"", "/recovery", "/recovery/20260101-000000-aaaaaa", "/drafts"})
+        QCOMPARE(::mkdir((planting + folder).c_str(), 0777), 0);
+    writeFile(planting + "/recovery/20260101-000000-aaaaaa/list.txt.origin", at("list.txt") + "\n", 0666);
+    writeFile(planting + "/recovery/20260101-000000-aaaaaa/list.txt", "their copy\r\n", 0666);
+    writeFile(planting + "/drafts/0123456789abcdef.draft", "Quorvel draft\nchanged 1\nencoding 0 0\nfile 0\n\ntheirs\r\n",
+              0666);
+    const QString tree = QString::fromStdString(planting);
+    QStringList theirFiles;
+    for (QDirIterator it(tree, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();)
+        theirFiles << it.next();
+    for (const QString &name : theirFiles + QStringList{tree})
+        QCOMPARE(::chown(QFile::encodeName(name).constData(), 54321, 54321), 0);
+    QCOMPARE(::rename(planting.c_str(), theirs.c_str()), 0);
+    theirFiles.replaceInStrings(tree, QString::fromStdString(theirs));
+    theirFiles.sort();
+    if (planted == "link") {
+        QCOMPARE(::symlink(theirs.c_str(), own.c_str()), 0);
+    } else {
+        QCOMPARE(::mkdir(own.c_str(), 0700), 0);
+        if (planted == "theirs")
+            QCOMPARE(::chown(own.c_str(), 54321, 54321), 0);
+        if (planted == "open")
+            QCOMPARE(::chmod(own.c_str(), 0770), 0);
+        if (planted == "innerLinks")
+            for (const char *name : {"recovery", "drafts"})
+                QCOMPARE(::symlink(theirs.c_str(), (own + "/" + name).c_str()), 0);
+    }
+    const auto named = [&](const char *inner) {
+        return "\"" + stateFolder + "/" + refused.toStdString() + (refused.endsWith('/') ? inner : "") + "\": "
+               + why.toStdString();
+    };
+
+    // A save in place is refused rather than made without its copy.
+    const std::string old = list("old", 1000), newer = list("new", 2000);
+    setUp("hardLink", old);
+    QCOMPARE(raised<vcl::EWriteError>([&] { vcl::writeTextFile(at("list.txt"), newer); }),
+             "Stream write error. No copy of the old file could be kept in " + named("recovery"));
+    QVERIFY(readFile(at("list.txt")) == old);
+    // One that replaces its file needs no copy, and goes on.
+    setUp("regular", old);
+    QCOMPARE(raised<vcl::Exception>([&] { vcl::writeTextFile(at("list.txt"), newer); }), std::string());
+    QVERIFY(readFile(at("list.txt")) == newer);
+    // Nor is a draft kept there.
+    vcl::DraftFile draft;
+    QCOMPARE(draft.keep({"typed", "", {}, 0}), named("drafts"));
+
+    QStringList now;
+    for (QDirIterator it(QString::fromStdString(theirs), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        now << it.next();
+    now.sort();
+    QCOMPARE(now, theirFiles);
+    if (planted != "link")
+        QCOMPARE(entries(own), (planted == "innerLinks" ? QStringList{"drafts", "recovery"} : QStringList()));
+    QVERIFY(vcl::interruptedSaves().empty());
+    QVERIFY(vcl::leftDrafts().empty());
+}
+
+// In the user's own state folder, records and drafts someone else made
+// (naming the user's file, with their "copy"), or whose files are someone
+// else's: never told of, never offered, left as they are.
+void Durable::foreignRecordsAreNeverTold()
+{
+    const std::string quorvel = stateFolder + "/quorvel", records = quorvel + "/recovery", drafts = quorvel + "/drafts";
+    for (const std::string &folder : {quorvel, records, drafts})
+        QCOMPARE(::mkdir(folder.c_str(), 0700), 0);
+    const std::string victim = at("list.txt");
+    writeFile(victim, "the user's list\r\n");
+    for (const std::string name : {"theirs", "their-files"}) {
+        const std::string record = records + "/" + name;
+        QCOMPARE(::mkdir(record.c_str(), 0700), 0);
+        writeFile(record + "/list.txt.origin", victim + "\n", 0600);
+        writeFile(record + "/list.txt", "their copy\r\n", 0600);
+        for (const char *file : {"/list.txt.origin", "/list.txt"})
+            QCOMPARE(::chown((record + file).c_str(), 54321, 54321), 0);
+        if (name == "theirs")
+            QCOMPARE(::chown(record.c_str(), 54321, 54321), 0);
+    }
+    writeFile(drafts + "/0123456789abcdef.draft", "Quorvel draft\nchanged 1\nencoding 0 0\nfile 0\n\ntheirs\r\n", 0600);
+    QCOMPARE(::chown((drafts + "/0123456789abcdef.draft").c_str(), 54321, 54321), 0);
+
+    QVERIFY(vcl::interruptedSaves().empty());
+    QVERIFY(vcl::leftDrafts().empty());
+    for (const std::string name : {"theirs", "their-files"})
+        QCOMPARE(entries(records + "/" + name), (QStringList{"list.txt", "list.txt.origin"}));
+    QCOMPARE(entries(drafts), QStringList{"0123456789abcdef.draft"});
 }
 
 QTEST_GUILESS_MAIN(Durable)

@@ -122,13 +122,13 @@ void Desktop::stop(QProcess &p)
     }
 }
 
-bool Desktop::start()
+bool Desktop::start(const QStringList &arguments)
 {
     if (!home.isValid()) {
         lastError = QStringLiteral("no temporary folder");
         return false;
     }
-    return startServer() && (session == Session::X11 || startCompositor()) && startProgram();
+    return startServer() && (session == Session::X11 || startCompositor()) && startProgram(arguments);
 }
 
 bool Desktop::startServer()
@@ -241,11 +241,15 @@ bool Desktop::startCompositor()
     return why.isEmpty();
 }
 
-bool Desktop::startProgram()
+bool Desktop::startProgram(const QStringList &arguments)
 {
     program.setProgram(QStringLiteral(QUORVEL_EXE));
+    program.setArguments(arguments);
     program.setWorkingDirectory(home.path());
-    program.setProcessEnvironment(sessionEnvironment(session, display, home.path()));
+    QProcessEnvironment env = sessionEnvironment(session, display, home.path());
+    for (auto v = programVariables.cbegin(); v != programVariables.cend(); ++v)
+        env.insert(v.key(), v.value());
+    program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
     dieWithParent(program);
     program.start();
@@ -608,6 +612,31 @@ bool Desktop::waitForExit(int timeoutMs, int &exitCode)
     exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     return true;
 }
+
+bool Desktop::waitForEnd(int timeoutMs, int &exitCode, int &signal)
+{
+    if (program.state() != QProcess::NotRunning && !program.waitForFinished(timeoutMs))
+        return false;
+    // Qt gives the signal's number as the code of a crashed process.
+    const bool crashed = program.exitStatus() == QProcess::CrashExit;
+    exitCode = crashed ? -1 : program.exitCode();
+    signal = crashed ? program.exitCode() : 0;
+    return true;
+}
+
+bool Desktop::signalProgram(int signal)
+{
+    return program.state() == QProcess::Running && ::kill(pid_t(program.processId()), signal) == 0;
+}
+
+void Desktop::killDisplay()
+{
+    QProcess &display = session == Session::Wayland ? compositor : server;
+    display.kill();
+    display.waitForFinished(5000);
+}
+
+bool Desktop::startAgain() { return startProgram({}); }
 
 QString Desktop::programOutput()
 {

@@ -46,9 +46,12 @@ public:
     Desktop(const Desktop &) = delete;
     Desktop &operator=(const Desktop &) = delete;
 
-    // Starts Xvfb on a free display, then the program; true once the program
-    // shows a window. On false, error() says what went wrong.
-    bool start();
+    // Starts Xvfb on a free display, then the program with these arguments;
+    // true once the program shows a window. On false, error() says what went
+    // wrong.
+    bool start(const QStringList &arguments = {});
+    // A variable of the program's environment (LC_ALL, say), set before start().
+    void setProgramVariable(const QString &name, const QString &value) { programVariables.insert(name, value); }
     QString error() const { return lastError; }
 
     // A folder of this session's own, for files the test writes or reads.
@@ -80,6 +83,15 @@ public:
     // The program's process.
     bool running() const;
     bool waitForExit(int timeoutMs, int &exitCode);
+    // How it ended: its exit code, or the signal that ended it (0 for none).
+    bool waitForEnd(int timeoutMs, int &exitCode, int &signal);
+    // A signal to the program, as kill(1) sends one.
+    bool signalProgram(int signal);
+    // The X server (or, under Wayland, the compositor) killed under the
+    // program, as a crash of the display takes it away.
+    void killDisplay();
+    // The program started again in the same session, once it has ended.
+    bool startAgain();
     QString programOutput();
 
     // Repeats check() until it returns an empty string (success) or the time
@@ -93,7 +105,7 @@ private:
     QList<Window> windowsOnScreen();
     bool mapCharacters(const QString &text);
     QHash<uint, int> spareKeys; // characters given a key of their own: its keycode
-    bool startProgram();
+    bool startProgram(const QStringList &arguments);
     bool tool(const QStringList &command, QByteArray *output = nullptr, int timeoutMs = 10000);
     void stop(QProcess &p);
 
@@ -103,6 +115,7 @@ private:
     QProcess server;
     QProcess compositor; // Weston, in a Wayland session
     QProcess program;
+    QHash<QString, QString> programVariables;
     QString lastError;
 };
 

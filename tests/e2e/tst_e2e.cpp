@@ -13,7 +13,10 @@
 #include <algorithm>
 #include <climits>
 
+#include <csignal>
+
 #include "desktop.h"
+#include "files/drafts.h"
 #include "looks.h"
 #include "support/phrases.h"
 
@@ -162,10 +165,11 @@ class EndToEnd : public QObject {
 
     // A fresh X server and program; its window found and (optionally) given
     // the keyboard focus, as a window manager gives it a newly shown window.
-    void launch(bool activate = true)
+    void launch(bool activate = true, const QStringList &arguments = {}, Session session = Session::X11)
     {
-        desk = std::make_unique<Desktop>();
-        if (!desk->start())
+        if (!desk)
+            desk = std::make_unique<Desktop>(session);
+        if (!desk->start(arguments))
             return fail(QStringLiteral("the program did not show a window: ") + desk->error());
         const QList<Window> shown = desk->windows();
         if (shown.size() != 1)
@@ -315,6 +319,47 @@ class EndToEnd : public QObject {
             return fail(why);
     }
 
+    // The drafts the session's program left, as its next start finds them
+    // (held while the result lives).
+    std::vector<vcl::LeftDraft> draftsLeft()
+    {
+        const QByteArray before = qgetenv("XDG_STATE_HOME");
+        const bool wasSet = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(desk->folder() + QStringLiteral("/.local/state")));
+        std::vector<vcl::LeftDraft> left = vcl::leftDrafts();
+        wasSet ? qputenv("XDG_STATE_HOME", before) : qunsetenv("XDG_STATE_HOME");
+        return left;
+    }
+
+    // Set when the test could not end the program before its timed draft.
+    bool timedFirst = false;
+
+    // The list edited, then the program ended from outside by `end` at once,
+    // long before a timed draft: it ends with that code or signal, and the
+    // next start would find the edited list.
+    void endWithEdits(const std::function<void()> &end, int code, int signal, Session session = Session::X11)
+    {
+        STEP(launch(true, {}, session));
+        GridRead read;
+        STEP(expectStartedGrid(read));
+        STEP(editPhraseList());
+        // Before the timed draft (three seconds after the typing), or the
+        // test could not tell the two apart.
+        const QDir drafts(desk->folder() + QStringLiteral("/.local/state/quorvel/drafts"));
+        timedFirst = !drafts.entryList({QStringLiteral("*.draft")}, QDir::Files).isEmpty();
+        if (timedFirst)
+            return;
+        end();
+        int exitCode = 0, bySignal = 0;
+        CHECK(desk->waitForEnd(10000, exitCode, bySignal), QStringLiteral("the program did not end"));
+        QCOMPARE(bySignal, signal);
+        QCOMPARE(exitCode, code);
+        const std::vector<vcl::LeftDraft> left = draftsLeft();
+        QCOMPARE(left.size(), size_t(1));
+        QCOMPARE(QByteArray::fromStdString(left[0].draft.text), defaultListFile + "Extra line");
+        QCOMPARE(left[0].draft.fileName, std::string());
+    }
+
     void expectExit(const QString &after)
     {
         int code = -1;
@@ -334,6 +379,7 @@ private slots:
 
     void cleanup()
     {
+        timedFirst = false;
         if (QTest::currentTestFailed() && desk)
             qWarning("program output: %s", qPrintable(desk->programOutput()));
         desk.reset(); // ends the program and its X server
@@ -607,6 +653,44 @@ private slots:
         QVERIFY2(desk->windows().size() == 1, "another window is still open after the error box");
     }
 
+    // quorvel FILE, as a file manager's "Open with" starts it: the list
+    // loaded once the window has the focus, as the load button loads it.
+    void fileOnCommandLineLoadsAtStart()
+    {
+        desk = std::make_unique<Desktop>();
+        const QString path = desk->folder() + QStringLiteral("/start list.txt");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("Blue ice\r\n") == 10);
+        f.close();
+        // Named as a shell there names it: the program runs in the session's
+        // folder.
+        STEP(launch(true, {QStringLiteral("start list.txt")}));
+        const CellLook loaded = CellLook::parse(QStringLiteral("[Blue] ice"));
+        GridRead read;
+        STEP(expectGrid(QStringLiteral("after a start with a list named"), {loaded}, read, [&](const GridRead &g) {
+            const int need = std::max(loaded.plainNeed(), loaded.highlightNeed());
+            return checkWidths(g, {need, need}, QStringLiteral("to fit the loaded phrase,"));
+        }));
+        STEP(expectWordBox(QStringLiteral("Blue")));
+    }
+
+    // One that cannot be read gives the load's own error box, over the
+    // window, which goes on with the default list.
+    void unreadableFileOnCommandLineShowsTheLoadsError()
+    {
+        desk = std::make_unique<Desktop>();
+        // Named relative to the folder the program runs in; the box names the
+        // full path, as after the dialog.
+        const QString path = desk->folder() + QStringLiteral("/no such list.txt");
+        STEP(launch(true, {QStringLiteral("no such list.txt")}));
+        STEP(answerBox(QStringLiteral("quorvel"), QMessageBox::Critical,
+            QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path), {QStringLiteral("OK")},
+            QStringLiteral("OK"), false));
+        CHECK(desk->focus(main), QStringLiteral("the window cannot take the focus back"));
+        GridRead read;
+        STEP(expectStartedGrid(read, QStringLiteral("after the error box")));
+    }
+
     void saveWritesTheListExactly()
     {
         STEP(launch());
@@ -702,6 +786,87 @@ private slots:
         QCOMPARE(QDir(record).entryList(QDir::Files, QDir::Name), (QStringList{"list.txt", "list.txt.origin"}));
     }
 
+    // Told to end with unsaved edits: the draft is kept first, then the
+    // program ends as the signal ends any program.
+    void endingSignalKeepsTheDraft_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("sigterm") << int(SIGTERM);
+        QTest::newRow("sighup") << int(SIGHUP);
+        QTest::newRow("sigint") << int(SIGINT);
+    }
+
+    void endingSignalKeepsTheDraft()
+    {
+        QFETCH(int, number);
+        STEP(endWithEdits([&] { QVERIFY(desk->signalProgram(number)); }, -1, number));
+        if (timedFirst)
+            QSKIP("the timed draft came before the end: the machine is too slow to tell them apart");
+    }
+
+    // The X server or the Wayland compositor gone under the program: Qt
+    // ends it ("The X11 connection broke", "The Wayland connection broke",
+    // exit code 1), with the edits kept.
+    void lostDisplayKeepsTheDraft_data()
+    {
+        QTest::addColumn<bool>("wayland");
+        QTest::newRow("x11") << false;
+        QTest::newRow("wayland") << true;
+    }
+
+    void lostDisplayKeepsTheDraft()
+    {
+        QFETCH(bool, wayland);
+        STEP(endWithEdits([&] { desk->killDisplay(); }, 1, 0, wayland ? Session::Wayland : Session::X11));
+        if (timedFirst)
+            QSKIP("the timed draft came before the end: the machine is too slow to tell them apart");
+        const QString said = desk->programOutput();
+        QVERIFY2(said.contains(wayland ? QStringLiteral("Wayland connection broke") : QStringLiteral("X11 connection broke")),
+            qPrintable(QStringLiteral("the program did not end for the lost display: ") + said));
+    }
+
+    // The next start asks once: Yes puts the exact list back, unsaved; No
+    // deletes the draft and asks nothing more.
+    void nextStartOffersTheDraft_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("yes") << QStringLiteral("&Yes");
+        QTest::newRow("no") << QStringLiteral("&No");
+    }
+
+    void nextStartOffersTheDraft()
+    {
+        QFETCH(QString, answer);
+        STEP(endWithEdits([&] { QVERIFY(desk->signalProgram(SIGTERM)); }, -1, SIGTERM));
+        if (timedFirst)
+            QSKIP("the timed draft came before the end: the machine is too slow to tell them apart");
+        const qint64 changed = draftsLeft().at(0).draft.changed;
+        CHECK(desk->startAgain(), QStringLiteral("the program did not start again"));
+        const QString when = QDateTime::fromSecsSinceEpoch(changed).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        STEP(answerBox(QStringLiteral("Confirm"), QMessageBox::Question,
+            QStringLiteral("A phrase list that was never saved had unsaved edits when the program last ended. They "
+                           "were kept as a draft, last changed %1.\n\nPut them back in the phrase list? No deletes "
+                           "the draft.").arg(when),
+            {QStringLiteral("&Yes"), QStringLiteral("&No")}, answer, true));
+        CHECK(desk->waitForWindow(caption, main), QStringLiteral("no window after the question"));
+        if (answer == QLatin1String("&No")) {
+            QVERIFY(draftsLeft().empty());
+            CHECK(desk->requestClose(main), QStringLiteral("cannot ask the window to close"));
+            STEP(expectExit(QStringLiteral("after No to the draft, with nothing edited since")));
+            return;
+        }
+        // Unsaved: the close asks, and Yes saves exactly the list as it was.
+        CHECK(desk->focus(main), QStringLiteral("the window cannot take the focus"));
+        CHECK(desk->requestClose(main), QStringLiteral("cannot ask the window to close"));
+        STEP(answerBox(QStringLiteral("Confirm"), QMessageBox::Question, QStringLiteral("Save phrase list first?"),
+            {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}, QStringLiteral("&Yes"), true));
+        const QString path = desk->folder() + QStringLiteral("/restored.txt");
+        STEP(chooseFile(QStringLiteral("Save Phrase list"), path));
+        STEP(expectFile(path, defaultListFile + "Extra line"));
+        STEP(expectExit(QStringLiteral("after saving the restored list")));
+        QVERIFY(draftsLeft().empty());
+    }
+
     void closeAfterEditAsksFirst_data()
     {
         QTest::addColumn<QString>("answer");
@@ -742,6 +907,22 @@ private slots:
             STEP(expectFile(path, defaultListFile + "Extra line"));
             STEP(expectExit(QStringLiteral("after Yes and saving")));
         }
+    }
+
+    // On a German desktop Qt's own texts are German; the question before
+    // unsaved edits are lost keeps its title and its buttons as drawn here.
+    void germanDesktopKeepsTheConfirmationBox()
+    {
+        desk = std::make_unique<Desktop>();
+        desk->setProgramVariable(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+        STEP(launch());
+        GridRead read;
+        STEP(expectStartedGrid(read));
+        STEP(editPhraseList());
+        CHECK(desk->requestClose(main), QStringLiteral("cannot ask the window to close"));
+        STEP(answerBox(QStringLiteral("Confirm"), QMessageBox::Question, QStringLiteral("Save phrase list first?"),
+            {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}, QStringLiteral("&No"), true));
+        STEP(expectExit(QStringLiteral("after No")));
     }
 
     void typingIntoCellWidensItsColumn()

@@ -92,8 +92,10 @@ private slots:
 
     void init()
     {
-        folder = std::make_unique<QTemporaryDir>();
-        otherFolder = std::make_unique<QTemporaryDir>();
+        // In the home: a folder of the user's own, which the dialogs open in.
+        const QString pattern = QDir::homePath() + QStringLiteral("/tst_dialogs-XXXXXX");
+        folder = std::make_unique<QTemporaryDir>(pattern);
+        otherFolder = std::make_unique<QTemporaryDir>(pattern);
         QVERIFY(folder->isValid() && otherFolder->isValid());
         for (const char *name : {"README", "notes.txt", "data.csv"}) {
             QFile f(in(QString::fromLatin1(name)));

@@ -1,11 +1,13 @@
 // Where the file dialogs open when the folder they are given is, or is not,
-// the user's to write: a copy run from its build, and an installed copy.
+// the user's own: a copy run from its build in the home, and an installed
+// copy (/usr/bin), which is never the user's, not even root's.
 //
-// Tests run as root, and root writes into any folder whatever its mode. So
-// this test first gives up the capabilities that let it (for itself only,
-// before any thread starts): a folder without write permission is then as
-// closed to it as an installed program's folder is to an ordinary user, and
-// the kernel, not the test, says so.
+// Tests run as root, and root writes into any folder whatever its mode. The
+// test runs twice: as root, and as another user. For the second
+// (QUORVEL_AS_USER=1) it first gives up the capabilities that let root write
+// anywhere (for itself only, before any thread starts): a folder without
+// write permission is then as closed to it as an installed program's folder
+// is to an ordinary user, and the kernel, not the test, says so.
 #include <QtTest>
 
 #include <QFileDialog>
@@ -45,12 +47,14 @@ bool giveUpFileOverride()
 
 QString canonical(const QString &path) { return QFileInfo(path).canonicalFilePath(); }
 
+bool asRoot = true;
+
 } // namespace
 
 class StartFolder : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<QTemporaryDir> home, outside;
     QString readOnly, writable;
 
     // The folder a dialog given `initialDir` shows at its first opening.
@@ -89,9 +93,14 @@ private slots:
         QVERIFY(QDir(home->path()).mkpath(QStringLiteral("installed/bin")));
         QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
                                                     | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
-        // Without this the read-only case would prove nothing.
+        // Without this the read-only case would prove nothing for a user.
         QFile probe(readOnly + QStringLiteral("/probe"));
-        QVERIFY2(!probe.open(QIODevice::WriteOnly), "the test can still write into a read-only folder");
+        QVERIFY2(probe.open(QIODevice::WriteOnly) == asRoot, asRoot ? "root cannot write into a read-only folder"
+                                                                   : "the test can still write into a read-only folder");
+        probe.remove();
+        // A folder its user may write, outside the home, as /usr/bin is to root.
+        outside = std::make_unique<QTemporaryDir>();
+        QVERIFY(outside->isValid() && !outside->path().startsWith(home->path()));
     }
 
     void cleanup() { QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
@@ -99,17 +108,21 @@ private slots:
     void startFolder_data()
     {
         QTest::addColumn<bool>("saving");
-        QTest::addColumn<QString>("given");     // relative to the home
+        QTest::addColumn<QString>("given");     // relative to the home; "/..." outside it
         QTest::addColumn<bool>("documents");    // whether Documents exists
         QTest::addColumn<QString>("expected");  // relative to the home
         for (bool saving : {false, true}) {
-            const QByteArray kind = saving ? "save_" : "open_";
-            QTest::newRow(kind + "writable_folder_kept") << saving << "build" << true << "build";
-            QTest::newRow(kind + "read_only_gives_documents") << saving << "installed/bin" << true << "Documents";
-            QTest::newRow(kind + "read_only_no_documents_gives_home") << saving << "installed/bin" << false << "";
+            const QByteArray kind = saving ? "save-" : "open-";
+            QTest::newRow(kind + "build-in-home-kept") << saving << "build" << true << "build";
+            // Root may write it, and it is in root's home: root's own.
+            QTest::newRow(kind + "read-only-in-home") << saving << "installed/bin" << true
+                                                      << (asRoot ? "installed/bin" : "Documents");
+            QTest::newRow(kind + "writable-outside-home-gives-documents") << saving << "/outside" << true << "Documents";
+            QTest::newRow(kind + "system-folder-gives-documents") << saving << "/usr/bin" << true << "Documents";
+            QTest::newRow(kind + "system-folder-no-documents-gives-home") << saving << "/usr/bin" << false << "";
         }
         // A setting of the user's own names their documents folder.
-        QTest::newRow("user-dirs-setting") << true << "installed/bin" << true << "Papers";
+        QTest::newRow("user-dirs-setting") << true << "/usr/bin" << true << "Papers";
     }
 
     void startFolder()
@@ -127,7 +140,10 @@ private slots:
             QVERIFY(dirs.open(QIODevice::WriteOnly));
             dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
         }
-        QCOMPARE(canonical(shownFolder(saving, dir.filePath(given))), canonical(dir.filePath(expected)));
+        const QString folder = given == QLatin1String("/outside") ? outside->path()
+            : given.startsWith(QLatin1Char('/'))                  ? given
+                                                                  : dir.filePath(given);
+        QCOMPARE(canonical(shownFolder(saving, folder)), canonical(dir.filePath(expected)));
     }
 };
 
@@ -135,7 +151,8 @@ int main(int argc, char **argv)
 {
     // Before QApplication: capabilities belong to a thread, and the ones Qt
     // starts later inherit the main thread's.
-    if (!giveUpFileOverride()) {
+    asRoot = geteuid() == 0 && qEnvironmentVariableIntValue("QUORVEL_AS_USER") == 0;
+    if (!asRoot && !giveUpFileOverride()) {
         qCritical("cannot give up the capability to write into read-only folders");
         return 1;
     }

@@ -5,13 +5,14 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include <dirent.h>
 #include <sys/file.h>
 
 #include <ctime>
+#include <random>
 
 #include "files/paths.h"
 #include "files/posix/recoverycopy.h"
+#include "files/posix/statefolder.h"
 
 namespace vcl {
 
@@ -33,12 +34,12 @@ namespace fileio {
 
 namespace {
 
-// Each record is a folder of its own under this one, holding the copy under
-// the file's own name N and "N.origin", the file's full path. A finished
-// copy has its name; while it is made it is "N.partial". Once the user has
-// been told, "N.origin" becomes "N.told".
-std::string recoveryFolder() { return stateFolder() + "/recovery"; }
-
+// Each record is a folder of its own in the recovery folder, holding the
+// copy under the file's own name N and "N.origin", the file's full path. A
+// finished copy has its name; while it is made it is "N.partial". Once the
+// user has been told, "N.origin" becomes "N.told". Every folder is opened
+// through statefolder.h: a record, or a folder above it, that is not the
+// user's alone is neither written nor told of.
 const std::string originSuffix = ".origin", toldSuffix = ".told", partialSuffix = ".partial";
 
 // The copy's name in its record: the file's own, cut short enough for the
@@ -46,16 +47,18 @@ const std::string originSuffix = ".origin", toldSuffix = ".told", partialSuffix 
 // happens to be called so by the path it holds.
 std::string copyName(const std::string &file) { return placeOf(file).name.substr(0, 200); }
 
-// Makes the folder and those above it, for the user alone.
-int makeFolders(const std::string &path)
+// A fresh record's name: when it was made, and six random characters.
+std::string recordName()
 {
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at < path.size() && path[at] != '/')
-            continue;
-        if (::mkdir(path.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST)
-            return errno;
-    }
-    return 0;
+    static std::mt19937 random{std::random_device{}()};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S-", std::localtime(&now));
+    std::string name = stamp;
+    for (int i = 0; i < 6; ++i)
+        name += letters[random() % (sizeof letters - 1)];
+    return name;
 }
 
 int writeString(int fd, const std::string &text)
@@ -71,45 +74,35 @@ bool endsWith(const std::string &s, const std::string &end)
     return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-std::vector<std::string> namesIn(const std::string &folder)
+void removeRecord(int records, const std::string &record)
 {
-    std::vector<std::string> names;
-    if (DIR *d = ::opendir(folder.c_str())) {
-        while (const dirent *e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(d);
-    }
-    return names;
-}
-
-void removeRecord(const std::string &record)
-{
-    for (const std::string &name : namesIn(record))
-        ::unlink((record + "/" + name).c_str());
-    ::rmdir(record.c_str());
+    Descriptor folder;
+    std::string why;
+    if (openOwnFolder(records, record, false, folder, why) != 0)
+        return;
+    for (const std::string &name : namesIn(folder))
+        ::unlinkat(folder, name.c_str(), 0);
+    ::unlinkat(records, record.c_str(), AT_REMOVEDIR);
 }
 
 } // namespace
 
 int RecoveryCopy::make(int from, uint64_t bytes, const std::string &file)
 {
-    const std::string state = stateFolder();
-    if (state.empty())
-        return ENOENT;
-    const std::string all = recoveryFolder();
-    if (const int error = makeFolders(all))
-        return error;
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S-XXXXXX", std::localtime(&now));
-    std::string path = all + "/" + stamp;
-    if (!::mkdtemp(path.data()))
-        return errno;
-    record = path;
-    folder = Descriptor(::open(record.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    StateFolder all = openStateFolder("recovery", true);
+    where = all.path;
+    refusal = all.why;
+    if (all.fd < 0)
+        return EPERM;
+    records = std::move(all.fd);
+    for (int attempt = 0; record.empty(); ++attempt) {
+        const std::string name = recordName();
+        if (::mkdirat(records, name.c_str(), 0700) == 0)
+            record = name;
+        else if (errno != EEXIST || attempt == 100)
+            return errno;
+    }
+    folder = Descriptor(::openat(records, record.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder < 0)
         return errno;
     name = copyName(file);
@@ -135,8 +128,12 @@ int RecoveryCopy::make(int from, uint64_t bytes, const std::string &file)
         return errno;
     if (const int error = flushFolder(folder))
         return error;
-    const Descriptor above(::open(all.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return above < 0 ? errno : flushFolder(above);
+    return flushFolder(records);
+}
+
+std::string RecoveryCopy::whyNot(int error) const
+{
+    return "\"" + where + "\": " + (refusal.empty() ? systemReason(error) : refusal);
 }
 
 int RecoveryCopy::restore(int to) const
@@ -157,7 +154,7 @@ void RecoveryCopy::discard()
     ::unlinkat(folder, name.c_str(), 0);
     ::unlinkat(folder, (name + partialSuffix).c_str(), 0);
     ::unlinkat(folder, (name + originSuffix).c_str(), 0);
-    ::rmdir(record.c_str());
+    ::unlinkat(records, record.c_str(), AT_REMOVEDIR);
     origin = Descriptor();
     record.clear();
 }
@@ -168,15 +165,21 @@ std::vector<LeftCopy> interruptedSaves()
 {
     using namespace fileio;
     std::vector<LeftCopy> left;
-    const std::string all = recoveryFolder();
-    for (const std::string &entry : namesIn(all)) {
-        const std::string record = all + "/" + entry;
+    const StateFolder all = openStateFolder("recovery", false);
+    if (all.fd < 0)
+        return left;
+    for (const std::string &entry : namesIn(all.fd)) {
+        Descriptor record;
+        std::string why;
+        // Someone else's: never told of, never touched.
+        if (openOwnFolder(all.fd, entry, false, record, why) != 0)
+            continue;
         bool whole = false;   // the record's own file was found, written in full
         for (const std::string &name : namesIn(record)) {
             const bool told = endsWith(name, toldSuffix);
             if (!told && !endsWith(name, originSuffix))
                 continue;
-            const Descriptor fd(::open((record + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
+            const Descriptor fd(openOwnFile(record, name, O_RDONLY));
             std::string file;
             char buffer[4096];
             for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
@@ -193,24 +196,31 @@ std::vector<LeftCopy> interruptedSaves()
             if (told || (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK))
                 break;
             struct stat info {};
-            if (::stat((record + "/" + copy).c_str(), &info) == 0)
-                left.push_back({file, record + "/" + copy});
-            else
-                removeRecord(record);   // cut short before its file was touched
+            if (::fstatat(record, copy.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+                removeRecord(all.fd, entry);   // cut short before its file was touched
+            else if (S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+                left.push_back({file, all.path + "/" + entry + "/" + copy});
             break;
         }
         // A record without its file is a save cut short before it touched
         // its file, unless it is one still being made.
         struct stat made {};
-        if (!whole && ::stat(record.c_str(), &made) == 0 && made.st_mtime < std::time(nullptr) - 60)
-            removeRecord(record);
+        if (!whole && ::fstat(record, &made) == 0 && made.st_mtime < std::time(nullptr) - 60)
+            removeRecord(all.fd, entry);
     }
     return left;
 }
 
 void markTold(const LeftCopy &left)
 {
-    ::rename((left.copy + fileio::originSuffix).c_str(), (left.copy + fileio::toldSuffix).c_str());
+    using namespace fileio;
+    const StateFolder all = openStateFolder("recovery", false);
+    const Place copy = placeOf(left.copy), record = placeOf(copy.folder);
+    Descriptor folder;
+    std::string why;
+    if (all.fd < 0 || record.folder != all.path || openOwnFolder(all.fd, record.name, false, folder, why) != 0)
+        return;
+    ::renameat(folder, (copy.name + originSuffix).c_str(), folder, (copy.name + toldSuffix).c_str());
 }
 
 } // namespace vcl

@@ -18,13 +18,17 @@ public:
     int restore(int to) const;
     // The copy and its record go; the save is over.
     void discard();
+    // Where and why make() failed with that error, as the error texts say it.
+    std::string whyNot(int error) const;
 
 private:
-    Descriptor folder;
+    Descriptor records;   // the recovery folder
+    Descriptor folder;    // this copy's record in it
     Descriptor origin;   // locked while the save runs
     Descriptor copy;
-    std::string record;
+    std::string record;   // its name in records
     std::string name;
+    std::string where, refusal;
     uint64_t size = 0;
 };
 

@@ -11,7 +11,6 @@
 
 #include "files/posix/descriptor.h"
 #include "files/posix/recoverycopy.h"
-#include "files/recovery.h"
 #include "files/xattrs.h"
 
 namespace vcl::fileio {
@@ -153,8 +152,7 @@ struct SafeReplace::State {
             throw createError(name, systemReason(EACCES));
         if (const int error = copy.make(old, uint64_t(oldInfo.st_size), file)) {
             copy.discard();
-            throw writeError("No copy of the old file could be kept in \"" + stateFolder() + "\": "
-                             + systemReason(error));
+            throw writeError("No copy of the old file could be kept in " + copy.whyNot(error));
         }
         copied = true;
         if (::lseek(old, 0, SEEK_SET) != 0)
