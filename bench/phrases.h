@@ -21,6 +21,7 @@ enum class Script {
     Ascii,          // English words: ASCII, so UTF-8 and 8-bit alike
     Cyrillic,       // Russian words in UTF-8
     Accented1252,   // English words and one in three accented, in Windows-1252
+    Japanese,       // Japanese words in UTF-8 (the bench writes them in Shift-JIS)
 };
 
 PhraseList makePhraseList(int lines, uint32_t seed, Script script = Script::Ascii);

@@ -334,14 +334,12 @@ void TForm1::listLoaded(TObject *Sender)
 // question a load asks first; a list without a file is written in it.
 void TForm1::FillWordsMemoEncodingChoose(TObject *Sender, quorvel::TextEncoding encoding)
 {
-    if (FillWordsMemo->Lines()->FileName().empty()) {
-        FillWordsMemo->Lines()->SetEncoding(encoding);
-        return;
-    }
-    if (!chkModified())
+    const bool hasFile = !FillWordsMemo->Lines()->FileName().empty();
+    if (hasFile && !chkModified())
         return;
     FillWordsMemo->Lines()->ReadAgainAs(encoding);
-    listLoaded(Sender);
+    if (hasFile)
+        listLoaded(Sender);
 }
 
 void TForm1::FormCloseQuery(TObject *, bool &CanClose)

@@ -12,6 +12,8 @@ namespace {
 // user's language: about four phrases in a language of another alphabet
 // (measured: docs/text.md).
 constexpr size_t evidenceWords = 8;
+// What the guess reads of a large list: enough lines for any detector.
+constexpr size_t sampleBytes = 64 * 1024;
 
 } // namespace
 
@@ -65,17 +67,27 @@ quorvel::DecodedText decodeListText(std::string_view text, std::optional<quorvel
     // better: it reads as text where the user's does not, or the list has
     // words enough beyond ASCII for the detector's letter statistics to
     // tell, and its reading is no odder.
-    const quorvel::Oddness own = quorvel::oddness(mine.text());
-    const std::optional<int> found = detectedCodePage(text);
+    // A large list is judged by its first lines.
+    const auto sample = [](std::string_view t) {
+        if (t.size() <= sampleBytes)
+            return t;
+        const size_t end = t.rfind('\n', sampleBytes);
+        return t.substr(0, end == std::string_view::npos ? sampleBytes : end + 1);
+    };
+    const quorvel::Oddness own = quorvel::oddness(sample(mine.text()));
+    if (own.readsAsText() && own.words < evidenceWords)
+        return mine;
+    const std::optional<int> found = detectedCodePage(sample(text));
     if (!found || *found == mine.encoding.codePage)
         return mine;
-    std::optional<quorvel::DecodedText> theirs = quorvel::decodeTextAs(text, {*found, false});
-    if (!theirs)
+    const std::optional<quorvel::DecodedText> begun = quorvel::decodeTextAs(sample(text), {*found, false});
+    if (!begun)
         return mine;
-    const quorvel::Oddness other = quorvel::oddness(theirs->text());
-    if (other.readsAsText() && (!own.readsAsText() || (other.words >= evidenceWords && other.odd <= own.odd)))
-        return std::move(*theirs);
-    return mine;
+    const quorvel::Oddness other = quorvel::oddness(begun->text());
+    if (!other.readsAsText() || (own.readsAsText() && (other.words < evidenceWords || other.odd > own.odd)))
+        return mine;
+    std::optional<quorvel::DecodedText> theirs = quorvel::decodeTextAs(text, {*found, false});
+    return theirs ? std::move(*theirs) : mine;
 }
 
 } // namespace vcl

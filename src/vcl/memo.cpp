@@ -108,19 +108,14 @@ void TMemoLines::LoadFromFile(const std::string &fileName, std::optional<quorvel
     BusyCursor busy;
     ListFileOnLoad listFile;
     const FileText file = readTextFile(fileName, memo->capacity, as);
-    quorvel::DecodedText decoded;
-    if (file.wide()) {
-        decoded.encoding = *file.wide();
-        decoded.asIs = file.view();
-    } else {
-        decoded = decodeListText(file.view(), as);
-    }
-    // UTF-16 text is UTF-8 by now, and its encoding kept beside it.
+    // UTF-16 and UTF-32 are UTF-8 by now; any other file's encoding is
+    // decided on its text.
+    const quorvel::DecodedText decoded = file.wide() ? quorvel::DecodedText() : decodeListText(file.view(), as);
     const std::string_view text = file.wide() ? file.view() : decoded.text();
     if (text.size() > memo->capacity)
         throw EOutOfResources("Text exceeds memo capacity");
     memo->replaceText(text.data(), text.size());
-    encoding = decoded.encoding;
+    encoding = file.wide() ? *file.wide() : decoded.encoding;
     this->fileName = fileName;
     listFile.kept();
     cutAt = file.zeroAt();
