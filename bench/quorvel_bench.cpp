@@ -3,6 +3,7 @@
 //
 //     build/bench/quorvel_bench            the full run (a few minutes)
 //     build/bench/quorvel_bench --quick    small lists, one run of each
+//     build/bench/quorvel_bench --grid     start-up and the grid's rows alone
 //
 // It prints a table, then one "name: value" line per figure. Runs offscreen.
 // Start-up and memory are measured in fresh child processes of this same
@@ -424,6 +425,7 @@ void printReport()
 
 struct Options {
     bool quick = false;
+    bool gridOnly = false; // start-up and the grid's rows alone
     int runs(int full) const { return quick ? 1 : full; }
     int warmups() const { return quick ? 0 : 1; }
 };
@@ -513,6 +515,79 @@ void measureRefillAndApply(const Options &o)
           "the long highlighted phrases did not widen their column");
     add("apply_ten_4096_byte_phrases_ms", "apply, ten 4,096-byte phrases", median(apply), "ms", median(draw),
         "QPainter::drawText of the ten texts");
+}
+
+// A phrase of 4,096 characters in one script: words of random letters from
+// [first, last], with the marker word, whose letters they never hold, about
+// in its middle.
+std::string scriptPhrase(char32_t first, char32_t last, const QString &marker, uint32_t seed)
+{
+    uint32_t state = seed * 2654435761u + 1;
+    const auto next = [&state](uint32_t n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % n;
+    };
+    QString s;
+    const qsizetype length = qsizetype(maxPhraseChars);
+    while (s.size() < length / 2) {
+        for (uint32_t i = 0, n = 3 + next(6); i < n; ++i)
+            s += QChar(char16_t(first + next(uint32_t(last - first + 1))));
+        s += u' ';
+    }
+    s += marker + u' ';
+    while (s.size() < length) {
+        for (uint32_t i = 0, n = 3 + next(6); i < n; ++i)
+            s += QChar(char16_t(first + next(uint32_t(last - first + 1))));
+        s += u' ';
+    }
+    s.truncate(length);
+    return fromQt(s);
+}
+
+// The grid painted with ten phrases of 4,096 characters, their marker word
+// highlighted: right-to-left and joined scripts beside ASCII.
+void measureScriptPaint(const Options &o)
+{
+    struct Kind {
+        std::string name, what;
+        char32_t first, last;
+        QString marker;
+    };
+    const Kind kinds[] = {{"ascii", "ASCII", U'a', U'p', QStringLiteral("quince")},
+                          {"hebrew", "Hebrew", U'\u05D0', U'\u05E1', QStringLiteral("\u05EA\u05E4\u05D5\u05D7")},
+                          {"arabic", "Arabic", U'\u0628', U'\u063A', QStringLiteral("\u0641\u0648\u0644")}};
+    auto form = openForm();
+    std::map<std::string, double> paint, apply;
+    for (const Kind &k : kinds) {
+        for (int i = 0; i < 10; ++i)
+            form->Grid1->SetCell(i / 5, i % 5, scriptPhrase(k.first, k.last, k.marker, uint32_t(200 + i)));
+        form->FillWordEdt->SetText(fromQt(k.marker));
+        std::vector<double> painted, applied;
+        for (int i = 0; i < o.warmups() + o.runs(31); ++i) {
+            Clock::time_point t0 = Clock::now();
+            form->FillWordEdtClick(form->FillWordEdt);
+            Application->ProcessMessages();
+            const double a = msSince(t0, Clock::now());
+            t0 = Clock::now();
+            form->Grid1->Invalidate();
+            Application->ProcessMessages();
+            if (i >= o.warmups()) {
+                applied.push_back(a);
+                painted.push_back(msSince(t0, Clock::now()));
+            }
+        }
+        check(form->HighlightWord() == quorvel::upperCase(fromQt(k.marker)), "the marker word was not applied");
+        paint[k.name] = median(painted);
+        apply[k.name] = median(applied);
+    }
+    for (const Kind &k : kinds) {
+        if (k.name == "ascii")
+            continue;
+        add("paint_ten_4096_char_" + k.name + "_ms", "paint, ten 4,096-char. " + k.what + " phrases", paint[k.name], "ms",
+            paint["ascii"], "the same in ASCII");
+        add("apply_ten_4096_char_" + k.name + "_ms", "apply, ten 4,096-char. " + k.what + " phrases", apply[k.name], "ms",
+            apply["ascii"], "the same in ASCII");
+    }
 }
 
 // Load medians by the number of lines, for the rows that compare with them.
@@ -995,6 +1070,13 @@ int benchMain(int argc, char **argv, const Options &o)
     TApplication application(argc, argv);
     QTemporaryDir dir;
     check(dir.isValid(), "no temporary folder");
+    if (o.gridOnly) {
+        measureStartup(o);
+        measureRefillAndApply(o);
+        measureScriptPaint(o);
+        printReport();
+        return 0;
+    }
 
     const std::vector<int> sizes = o.quick ? std::vector<int>{1000, 10000} : std::vector<int>{1000, 100000, 1000000};
     std::vector<ListFile> files;
@@ -1053,6 +1135,7 @@ int benchMain(int argc, char **argv, const Options &o)
 
     measureStartup(o);
     measureRefillAndApply(o);
+    measureScriptPaint(o);
     measureGridEditor(o);
     measureLoads(o, files);
     measureEncodedLoads(o, dir, sizes.back());
@@ -1082,8 +1165,10 @@ int main(int argc, char **argv)
     for (const std::string &a : args) {
         if (a == "--quick")
             o.quick = true;
+        else if (a == "--grid")
+            o.gridOnly = true;
         else
-            fail("unknown option " + a + " (only --quick)");
+            fail("unknown option " + a + " (only --quick and --grid)");
     }
     return benchMain(argc, argv, o);
 }

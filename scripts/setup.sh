@@ -27,9 +27,11 @@ if [[ $mode == --test ]]; then
     # Qt's and QScintilla's own translations, which the package recommends,
     # for the test of the file dialogs and context menus in German.
     packages+=(qt6-translations-l10n libqscintilla2-qt6-l10n)
-    # Fonts for Chinese, Japanese and Korean and for emoji, which the
-    # package recommends, so that a looks test can read such a cell.
-    packages+=(fonts-noto-cjk fonts-noto-color-emoji)
+    # Fonts for Chinese, Japanese and Korean, for emoji, and (Noto's core
+    # set, one package of one design) for Hebrew, Arabic, Thai and
+    # Devanagari, which the package recommends, so that the tests can read
+    # such cells: Liberation has none of these scripts but Hebrew.
+    packages+=(fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji)
     # ICU's charset detector, measured beside the program's (uchardet).
     packages+=(libicu-dev)
 fi

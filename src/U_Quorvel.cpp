@@ -48,6 +48,11 @@ const char *const note =
 
 const char *const creditAddress = "https://www.qt.io/";
 
+// A cell's text starts this far right of and below its top-left corner, and
+// a column needs this much room after its highlighted text.
+constexpr int textIndent = 4;
+constexpr int textEndMargin = 8;
+
 } // namespace
 
 TForm1::TForm1()
@@ -82,7 +87,7 @@ TForm1::TForm1()
     Grid1->SetDefaultRowHeight(30);
     Grid1->SetDefaultColWidth(64);
     Grid1->Font()->SetFont(layoutFont(15));
-    Grid1->SetEditorTextOffset(4, 4); // where Grid1DrawCell writes
+    Grid1->SetEditorTextOffset(textIndent, textIndent); // where Grid1DrawCell writes
     SetAccessibleName(Grid1, "Phrase grid");
 
     FillWordsMemo = new TMemo(Panel1);
@@ -180,8 +185,8 @@ void TForm1::Grid1DrawCell(TObject *, int ACol, int ARow, const TRect &Rect, TGr
     TCanvas *canvas = Grid1->Canvas();
     canvas->Rectangle(Rect);
     const std::string &s = Grid1->Cell(ACol, ARow);
-    int x = Rect.Left + 4;
-    const int y = Rect.Top + 4;
+    int x = Rect.Left + textIndent;
+    const int y = Rect.Top + textIndent;
 
     const auto pieces = quorvel::findHighlight(s, highlightword);
     if (!pieces) {
@@ -191,21 +196,23 @@ void TForm1::Grid1DrawCell(TObject *, int ACol, int ARow, const TRect &Rect, TGr
     const TColor savecolor = canvas->Font()->Color();
     const TFontStyles savestyle = canvas->Font()->Style();
 
-    canvas->TextOut(x, y, pieces->before);
-    x += canvas->TextWidth(pieces->before);
+    // The three pieces are written as one text, so that a right-to-left
+    // phrase keeps its order and joined letters stay joined.
+    TTextPieces text;
+    text.Add(pieces->before, *canvas->Font());
 
     canvas->Font()->SetColor(clRed);
     canvas->Font()->SetStyle(TFontStyles(TFontStyle::Bold) | TFontStyle::Italic);
-    canvas->TextOut(x, y, pieces->match);
-    x += canvas->TextWidth(pieces->match);
+    text.Add(pieces->match, *canvas->Font());
 
     canvas->Font()->SetColor(savecolor);
     canvas->Font()->SetStyle(savestyle);
 
-    canvas->TextOut(x, y, pieces->after);
-    x += canvas->TextWidth(pieces->after);
+    text.Add(pieces->after, *canvas->Font());
+    canvas->TextOut(x, y, text);
+    x += canvas->TextWidth(text);
 
-    const int needed = x - Rect.Left + 8;
+    const int needed = x - Rect.Left + textEndMargin;
     if (needed > maxcolwidths[size_t(ACol)])
         maxcolwidths[size_t(ACol)] = needed;
 }
@@ -221,7 +228,7 @@ std::string TForm1::Grid1CellDescription(int ACol, int ARow)
 
 void TForm1::Grid1SetEditText(TObject *, int ACol, int, const std::string &Value)
 {
-    const int n = Grid1->Canvas()->TextWidth(Value) + 4;
+    const int n = Grid1->Canvas()->TextWidth(Value) + textIndent;
     if (n > Grid1->ColWidth(ACol))
         Grid1->SetColWidth(ACol, n);
 }
@@ -239,7 +246,7 @@ void TForm1::RefillBtnClick(TObject *Sender)
                 maxn = n;
             Grid1->SetCell(c, r, s);
         }
-        Grid1->SetColWidth(c, maxn + 4);
+        Grid1->SetColWidth(c, maxn + textIndent);
         maxcolwidths[size_t(c)] = Grid1->ColWidth(c);
     }
     FillWordEdtClick(Sender);

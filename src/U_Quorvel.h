@@ -68,6 +68,7 @@ private:
 
 extern TForm1 *Form1;
 
-// Longest part of a phrase that is picked into a cell, in characters (for
-// a list read as 8-bit, one byte of the file each).
+// Longest part of a phrase that is picked into a cell, in characters: code
+// points, ended where what a reader sees as one character ends (for a list
+// read as 8-bit, one byte of the file each).
 inline constexpr size_t maxPhraseChars = 4096;

@@ -1,5 +1,5 @@
 // The drawing surface handed to owner-draw handlers: a font, a pen and a
-// brush, and the three drawing calls the window uses. Coordinates are the
+// brush, and the drawing calls the window uses. Coordinates are the
 // owning control's drawing coordinates in logical pixels.
 #pragma once
 
@@ -7,7 +7,9 @@
 #include <QFlags>
 #include <QFont>
 #include <QRect>
+#include <string>
 #include <string_view>
+#include <vector>
 
 class QPainter;
 
@@ -55,6 +57,27 @@ private:
     TFontStyles style;
 };
 
+// A text written in pieces, each in a font (and colour) of its own, and laid
+// out together as one phrase: the bidirectional order, shaping and font
+// fallback see the whole text, so a right-to-left phrase reads in its own
+// order with each piece where it belongs, and letters join across nothing
+// that a piece boundary would cut.
+class TTextPieces {
+public:
+    TTextPieces() = default;
+    TTextPieces(std::string_view text, const TFont &font) { Add(text, font); }
+    void Add(std::string_view text, const TFont &font);
+
+private:
+    friend class TCanvas;
+    struct Piece {
+        std::string text;
+        TFont font;
+    };
+    std::vector<Piece> pieces;
+    mutable int width = -1; // measured once
+};
+
 // Solid, 1 pixel wide.
 struct TPen {
     TColor Color;
@@ -79,8 +102,12 @@ public:
     // The top of the character cell (internal leading included) at y, over an
     // opaque box in the brush colour. Clipped only by the paint in progress.
     void TextOut(int x, int y, std::string_view text);
+    // The pieces as one text, its left edge at x, the same way.
+    void TextOut(int x, int y, const TTextPieces &text);
     // Width in the current font; 0 for an empty text. Works outside painting.
     int TextWidth(std::string_view text) const;
+    // The width the pieces take, written as TextOut writes them.
+    int TextWidth(const TTextPieces &text) const;
 
     // The owning control brackets its paint event with these; drawing calls
     // outside them draw nothing.

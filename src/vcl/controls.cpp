@@ -206,19 +206,19 @@ TStaticText::TStaticText(QWidget *parent, const std::string &caption) : QLabel(t
     installControlsAccessible();
 }
 
-void TStaticText::SetFont(const QFont &font, const QColor &color)
+void TStaticText::SetFont(const QFont &font, const QColor &c)
 {
     setFont(font);
-    colour = color;
-    applyColour();
+    color = c;
+    applyColor();
 }
 
-void TStaticText::applyColour()
+void TStaticText::applyColor()
 {
-    if (!colour.isValid())
+    if (!color.isValid())
         return;
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, ReadableOn(colour, p.color(backgroundRole()), textContrast));
+    p.setColor(QPalette::WindowText, ReadableOn(color, p.color(backgroundRole()), textContrast));
     setPalette(p); // no new change when it is the same
 }
 
@@ -226,7 +226,7 @@ void TStaticText::changeEvent(QEvent *e)
 {
     // A new theme, or the window's new background behind the text.
     if (e->type() == QEvent::PaletteChange)
-        applyColour();
+        applyColor();
     QLabel::changeEvent(e);
 }
 

@@ -112,8 +112,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
-    void applyColour();
-    QColor colour;
+    void applyColor();
+    QColor color;
 };
 
 } // namespace vcl

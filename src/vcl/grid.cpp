@@ -29,7 +29,11 @@ bool isTypedCharacter(const QKeyEvent *e)
     return !t.isEmpty() && t.at(0).category() != QChar::Other_Control;
 }
 
-[[noreturn]] void indexError() { throw Exception("Grid index out of range"); }
+void checkIndex(int i, int count)
+{
+    if (i < 0 || i >= count)
+        throw Exception("Grid index out of range");
+}
 
 } // namespace
 
@@ -79,15 +83,13 @@ void TStringGrid::SetDefaultRowHeight(int layoutPixels)
 
 int TStringGrid::ColWidth(int c) const
 {
-    if (c < 0 || c >= ColCount())
-        indexError();
+    checkIndex(c, ColCount());
     return colWidths[size_t(c)];
 }
 
 void TStringGrid::SetColWidth(int c, int w)
 {
-    if (c < 0 || c >= ColCount())
-        indexError();
+    checkIndex(c, ColCount());
     w = std::max(0, w);
     if (colWidths[size_t(c)] == w)
         return;
@@ -101,18 +103,18 @@ void TStringGrid::SetColWidth(int c, int w)
     viewport()->update(QRect(std::max(0, colLeft(c)), 0, viewport()->width(), viewport()->height()));
 }
 
-const std::string &TStringGrid::Cell(int c, int r) const
+size_t TStringGrid::cellIndex(int c, int r) const
 {
-    if (c < 0 || c >= ColCount() || r < 0 || r >= RowCount())
-        indexError();
-    return cells[size_t(c) * size_t(RowCount()) + size_t(r)];
+    checkIndex(c, ColCount());
+    checkIndex(r, RowCount());
+    return size_t(c) * size_t(RowCount()) + size_t(r);
 }
+
+const std::string &TStringGrid::Cell(int c, int r) const { return cells[cellIndex(c, r)]; }
 
 void TStringGrid::SetCell(int c, int r, std::string s)
 {
-    if (c < 0 || c >= ColCount() || r < 0 || r >= RowCount())
-        indexError();
-    std::string &cell = cells[size_t(c) * size_t(RowCount()) + size_t(r)];
+    std::string &cell = cells[cellIndex(c, r)];
     if (cell == s)
         return;
     cell = std::move(s);
@@ -131,8 +133,7 @@ void TStringGrid::Invalidate()
 
 void TStringGrid::SetCurrent(int c, int r)
 {
-    if (c < 0 || c >= ColCount() || r < 0 || r >= RowCount())
-        indexError();
+    cellIndex(c, r); // raises outside the grid
     moveCurrent(c, r, true);
 }
 
@@ -451,7 +452,7 @@ void TStringGrid::editorTextEdited()
     if (!editorOpen)
         return;
     const std::string text = fromQt(editor->text());
-    cells[size_t(col) * size_t(RowCount()) + size_t(row)] = text;
+    cells[cellIndex(col, row)] = text;
     accessibleCellChanged(this, col, row);
     // A copy: the handler may change the cell again.
     fire(OnSetEditText, static_cast<TObject *>(this), col, row, std::string(text));

@@ -16,8 +16,9 @@ class QLineEdit;
 
 namespace vcl {
 
+// The grid has no fixed rows or columns: a cell is selected or focused only.
 struct TGridDrawState {
-    bool Selected = false, Focused = false, Fixed = false;
+    bool Selected = false, Focused = false;
 };
 
 using TDrawCellEvent = std::function<void(TObject *Sender, int ACol, int ARow, const TRect &Rect,
@@ -100,6 +101,9 @@ private:
 
     enum class Open { SelectAll, CaretAtEnd };
 
+    // Where cell (c, r) is in cells; raises "Grid index out of range" for a
+    // cell the grid does not have.
+    size_t cellIndex(int c, int r) const;
     int colLeft(int c) const;   // x of column c's first pixel
     int rowTop(int r) const;    // y of row r's first pixel
     int fullyVisibleRows() const;

@@ -15,8 +15,9 @@ InplaceEdit::InplaceEdit(TStringGrid *owner, QWidget *parent) : QLineEdit(parent
     // A cell holds a text of any length; QLineEdit would cut a typed or
     // pasted one at 32,767 characters.
     setMaxLength(std::numeric_limits<int>::max());
-    // At the top, as the handler writes it, not centred in the row.
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // At the top, as the handler writes it, not centred in the row; on the
+    // left in either direction, as a right-to-left phrase is written too.
+    setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop);
     hide();
 }
 

@@ -17,12 +17,12 @@ QFont layoutFont(int layoutHeight)
     // Qt's pixel size is the em height, the same measure the layout uses.
     f.setPixelSize(px(layoutHeight));
     f.setStyleHint(QFont::SansSerif);
-    // Text goes out glyph by glyph at the font's own advances, with no kerning
-    // and no ligatures: the widths the window measures are then plain sums of
-    // advances, and measuring a long phrase costs a few microseconds instead
-    // of a run through the shaper.
+    // No kerning: Latin text stands at the glyphs' own advances, as it always
+    // has here, and a width is a plain sum of advances. Shaping stays on (a
+    // line edit's default): without it Qt joins no Arabic letters, puts no
+    // mark on its letter and leaves emoji sequences, flags and skin tones in
+    // pieces, in every box the font is given to.
     f.setKerning(false);
-    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

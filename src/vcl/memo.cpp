@@ -62,6 +62,18 @@ int TMemoLines::Count() const
 
 std::string TMemoLines::Get(int i, size_t maxChars) const
 {
+    // In an 8-bit list each byte of the file is one character; in UTF-8 one
+    // is what a reader sees as one, so the cut goes back to where the
+    // cluster it would split begins (a code point more shows whether it does).
+    if (maxChars == std::string::npos || encoding.codePage != 0)
+        return codePoints(i, maxChars);
+    std::string text = codePoints(i, maxChars + 1);
+    text.resize(WholeCharactersPrefix(text, maxChars));
+    return text;
+}
+
+std::string TMemoLines::codePoints(int i, size_t maxChars) const
+{
     if (i < 0)
         return {};
     long line = memo->breaks.boxLine(i, [this](long pos) { return memo->lineAt(pos); });

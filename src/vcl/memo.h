@@ -47,8 +47,9 @@ public:
     // Lines, not counting one final empty line:
     // "" -> 0, "a" -> 1, "a\r\n" -> 1, "a\r\n\r\n" -> 2.
     int Count() const;
-    // Line i without its line break, at most maxChars characters (UTF-8
-    // sequences) of it; only those bytes are copied.
+    // Line i without its line break, at most maxChars characters of it: in a
+    // UTF-8 list whole grapheme clusters of at most maxChars code points, in
+    // an 8-bit one maxChars of its bytes. Only about those bytes are copied.
     std::string Get(int i, size_t maxChars = std::string::npos) const;
     // The whole text, bytes as they are.
     std::string Text() const;
@@ -85,6 +86,8 @@ private:
 class TOpenDialog;
 class DraftKeeper;
     explicit TMemoLines(TMemo *memo) : memo(memo) {}
+    // Line i, at most maxChars code points (UTF-8 sequences) of it.
+    std::string codePoints(int i, size_t maxChars) const;
     TMemo *memo;
     quorvel::TextEncoding encoding;
     // The list's file, once it has one.

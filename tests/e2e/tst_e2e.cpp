@@ -541,6 +541,57 @@ private slots:
         STEP(expectWordBox(word));
     }
 
+    // A right-to-left list: the load's first word is the phrase's first in
+    // reading order, and the screen shows it red at the right end of the
+    // text, where a reader of Hebrew starts.
+    void hebrewFirstWordShowsAtTheRightEnd()
+    {
+        STEP(launch());
+        GridRead read;
+        STEP(expectStartedGrid(read));
+        const QString path = desk->folder() + QStringLiteral("/hebrew.txt");
+        QFile f(path);
+        const QByteArray file = QStringLiteral("אב מחשבותיהם גדולות\r\n").toUtf8();
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
+        f.close();
+        CHECK(desk->click(centreOf(loadRect)), QStringLiteral("cannot click the load button"));
+        STEP(chooseFile(QStringLiteral("Load Plrase list"), path));
+        CHECK(desk->focus(main), QStringLiteral("the window cannot take the focus back"));
+        const QString why = Desktop::poll([&] {
+            lastShot = desk->screenshot();
+            if (lastShot.isNull())
+                return QStringLiteral("no screenshot: ") + desk->error();
+            const QString complaint = readColumns(lastShot, viewport(), read);
+            if (!complaint.isEmpty())
+                return complaint;
+            // The top-left cell's interior: where ink and red show.
+            const QRect cell(viewport().left() + read.left[0] + 1, viewport().top() + 1, read.width[0] - 2, rowHeight - 2);
+            int inkLeft = INT_MAX, inkRight = -1, redLeft = INT_MAX, redRight = -1;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x) {
+                    const QRgb p = lastShot.pixel(x, y);
+                    if (qGray(p) < 200 || qRed(p) - qGreen(p) > 100) {
+                        inkLeft = std::min(inkLeft, x);
+                        inkRight = std::max(inkRight, x);
+                    }
+                    if (qRed(p) >= 200 && qGreen(p) <= 90 && qBlue(p) <= 90) {
+                        redLeft = std::min(redLeft, x);
+                        redRight = std::max(redRight, x);
+                    }
+                }
+            if (redRight < 0)
+                return QStringLiteral("the top-left cell shows no red");
+            // The word is the shortest of three: a sixth of the text at most.
+            if (inkRight - redRight > 2 || redLeft - inkLeft < (inkRight - inkLeft) * 5 / 6)
+                return QStringLiteral("red from %1 to %2 in text from %3 to %4, not at its right end")
+                    .arg(redLeft - cell.left()).arg(redRight - cell.left()).arg(inkLeft - cell.left()).arg(inkRight - cell.left());
+            return QString();
+        });
+        if (!why.isEmpty())
+            fail(QStringLiteral("after loading a Hebrew list, ") + why);
+        STEP(expectWordBox(QStringLiteral("אב")));
+    }
+
     // Windows Notepad's "Unicode": UTF-16LE with a byte-order mark. The grid
     // shows its text, and Save without an edit writes the same bytes.
     void aUtf16ListShowsItsTextAndSavesBack()

@@ -115,7 +115,7 @@ contents)
         ! dpkg-deb -f "$package" "$field" | grep -q example || fail "$field is a placeholder"
     done
     recommends=$(dpkg-deb -f "$package" Recommends)
-    for p in fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n; do
+    for p in fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n; do
         grep -q "\b$p\b" <<<"$recommends" || fail "Recommends lacks $p: $recommends"
     done
     echo "package holds every file; Depends: $depends; Recommends: $recommends"

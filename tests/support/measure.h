@@ -19,14 +19,14 @@ inline QRect layoutRect(int left, int top, int width, int height)
 }
 
 // Arial at a character (em) height in layout pixels. Glyphs stand at their
-// own advances, with no kerning and no ligatures, as the window writes text.
+// own advances, with no kerning, as the window writes text; shaped, as a
+// line edit shapes it (Arial has no ligatures of ASCII letters).
 inline QFont layoutFont(int layoutHeight)
 {
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(px(layoutHeight));
     f.setStyleHint(QFont::SansSerif);
     f.setKerning(false);
-    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
