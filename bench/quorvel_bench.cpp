@@ -695,15 +695,22 @@ void measureLoads(const Options &o, const std::vector<ListFile> &files)
     }
 }
 
-// UTF-8 text as iconv writes it in another encoding.
+// UTF-8 text as iconv writes it in another encoding; a character the
+// list's long lines cut in two is left out.
 std::string inEncoding(const char *encoding, const std::string &utf8)
 {
     const iconv_t cd = iconv_open(encoding, "UTF-8");
+    if (cd == iconv_t(-1))
+        std::abort();
     std::string in = utf8, out(utf8.size() * 2 + 16, '\0');
     char *inp = in.data(), *outp = out.data();
     size_t inLeft = in.size(), outLeft = out.size();
-    if (cd == iconv_t(-1) || iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1))
-        std::abort();
+    while (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1)) {
+        if (errno == E2BIG)
+            std::abort();
+        ++inp;
+        --inLeft;
+    }
     iconv_close(cd);
     out.resize(out.size() - outLeft);
     return out;
