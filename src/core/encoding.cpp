@@ -311,9 +311,9 @@ bool isMostlyUtf8(std::string_view bytes)
     // UTF-8 text with a stray byte has it among many sequences.
     size_t sequences = 0, strays = 0;
     for (size_t i = 0; i < bytes.size();) {
-        // Not even a sequence in every two bytes left would make it: an
-        // 8-bit file is told in its first few lines.
-        if (strays * mostlyUtf8Sequences > sequences + (bytes.size() - i) / 2)
+        // An 8-bit file is told in its first lines: its strays outnumber
+        // what UTF-8 allows as soon as there are a few.
+        if (strays >= 16 && strays * mostlyUtf8Sequences > sequences)
             return false;
         if (i + 8 <= bytes.size() && quorvel::isAsciiWord(bytes.data() + i)) {
             i += 8;

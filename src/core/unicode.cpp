@@ -1,6 +1,8 @@
 #include "core/unicode.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace quorvel {
 
@@ -129,6 +131,23 @@ WideText decodeWide(std::string_view fileBytes, TextEncoding encoding)
         kept = true;
     };
     while (i + size <= n) {
+        // Runs of ASCII, four units at a time (Latin lists are mostly
+        // ASCII): each unit's high byte zero and its low one below 0x80.
+        if (size == 2 && i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if ((w & (big ? 0x80FF80FF80FF80FFull : 0xFF80FF80FF80FF80ull)) == 0) {
+                const size_t low = big ? 1 : 0;
+                const char four[4] = {char(p[i + low]), char(p[i + 2 + low]), char(p[i + 4 + low]),
+                                      char(p[i + 6 + low])};
+                // A zero unit ends the text: the unit loop finds it.
+                if (four[0] && four[1] && four[2] && four[3]) {
+                    text.utf8.append(four, 4);
+                    i += 8;
+                    continue;
+                }
+            }
+        }
         char32_t u = unitAt(p + i, size, big);
         size_t used = size;
         if (size == 2 && u >= 0xD800 && u < 0xDC00 && i + 4 <= n) {
