@@ -2,9 +2,8 @@
 // system's converter, so that reading a large list is a table look-up per
 // character.
 #include <cstring>
-#include <map>
-#include <mutex>
 
+#include "core/codepages.h"
 #include "core/converter.h"
 #include "core/encoding.h"
 #include "core/utf8.h"
@@ -12,16 +11,6 @@
 namespace quorvel {
 
 namespace {
-
-char32_t codePointOf(const char *p, size_t n)
-{
-    const auto b = [&](size_t i) { return char32_t(static_cast<unsigned char>(p[i])); };
-    if (n == 1)
-        return b(0);
-    if (n == 2)
-        return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-}
 
 // One character of the Basic Multilingual Plane, or nothing.
 bool oneBmpCharacter(const std::string &utf8)
@@ -43,16 +32,7 @@ CodePage::Utf8Char asChar(const std::string &utf8)
 
 } // namespace
 
-const DoubleByteCodePage &DoubleByteCodePage::windows(int number)
-{
-    static std::mutex lock;
-    static std::map<int, std::unique_ptr<DoubleByteCodePage>> built;
-    const std::lock_guard<std::mutex> guard(lock);
-    std::unique_ptr<DoubleByteCodePage> &page = built[number];
-    if (!page)
-        page = std::make_unique<DoubleByteCodePage>(number);
-    return *page;
-}
+const DoubleByteCodePage &DoubleByteCodePage::windows(int number) { return builtOnce<DoubleByteCodePage>(number); }
 
 DoubleByteCodePage::DoubleByteCodePage(int number)
     : codePage(number), pairs(new CodePage::Utf8Char[0x10000]()), fromBmp(new uint16_t[0x10000]())

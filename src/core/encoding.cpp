@@ -2,9 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <mutex>
 
+#include "core/codepages.h"
 #include "core/converter.h"
 #include "core/unicode.h"
 #include "core/utf8.h"
@@ -39,18 +38,6 @@ constexpr LanguageCodePage languages[] = {
 };
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-// The code point of the UTF-8 character at p (at most 3 bytes, as every
-// character of a code page).
-char32_t codePoint(const char *p, size_t n)
-{
-    const auto b = [&](size_t i) { return char32_t(static_cast<unsigned char>(p[i])); };
-    if (n == 1)
-        return b(0);
-    if (n == 2)
-        return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-}
 
 // ASCII is the same bytes in UTF-8 and in every code page: where the eight
 // bytes at p + i all are, they are copied to out as they are and both move
@@ -171,16 +158,7 @@ int userCodePage()
     return codePageOfLocale("C");
 }
 
-const CodePage &CodePage::windows(int number)
-{
-    static std::mutex lock;
-    static std::map<int, std::unique_ptr<CodePage>> built;
-    const std::lock_guard<std::mutex> guard(lock);
-    std::unique_ptr<CodePage> &page = built[number];
-    if (!page)
-        page = std::make_unique<CodePage>(number);
-    return *page;
-}
+const CodePage &CodePage::windows(int number) { return builtOnce<CodePage>(number); }
 
 CodePage::CodePage(int number) : codePage(number), fromBmp(new uint8_t[0x10000]())
 {
@@ -195,7 +173,7 @@ CodePage::CodePage(int number) : codePage(number), fromBmp(new uint8_t[0x10000](
             const std::string c = converter::toUtf8(number, std::string(1, char(byte)));
             n = c.size();
             // One character of the plane, not taken already, or none.
-            if (n > 3 || (n > 0 && fromBmp[codePoint(c.data(), n)] != 0))
+            if (n > 3 || (n > 0 && fromBmp[codePointOf(c.data(), n)] != 0))
                 n = 0;
             std::memcpy(utf8, c.data(), n);
         }
@@ -213,7 +191,7 @@ CodePage::CodePage(int number) : codePage(number), fromBmp(new uint8_t[0x10000](
         Utf8Char &c = toUtf8[size_t(byte)];
         std::memcpy(c.bytes, utf8, n);
         c.length = uint8_t(n);
-        fromBmp[codePoint(utf8, n)] = uint8_t(byte);
+        fromBmp[codePointOf(utf8, n)] = uint8_t(byte);
     }
 }
 
@@ -261,7 +239,7 @@ std::optional<std::string> CodePage::encode(std::string_view text) const
         for (size_t k = 1; k < len; ++k)
             if (!quorvel::isUtf8Continuation(p[i + k]))
                 return std::nullopt;
-        const char32_t c = codePoint(p + i, len);
+        const char32_t c = codePointOf(p + i, len);
         const uint8_t byte = fromBmp[c];
         if (byte == 0 && c != 0)
             return std::nullopt;
@@ -377,22 +355,11 @@ Letter classify(char32_t c)
     return {Script::other, false, false, false};
 }
 
-char32_t decodeAt(const unsigned char *p, size_t length)
-{
-    switch (length) {
-    case 1: return p[0];
-    case 2: return char32_t((p[0] & 0x1F) << 6 | (p[1] & 0x3F));
-    case 3: return char32_t((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
-    default: return char32_t((p[0] & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F));
-    }
-}
-
 } // namespace
 
 Oddness oddness(std::string_view utf8)
 {
     Oddness result;
-    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
     // The word being read.
     bool beyondAscii = false, odd = false, lowerSeen = false, symbolAfterLetter = false;
     Script script = Script::none;
@@ -415,7 +382,7 @@ Oddness oddness(std::string_view utf8)
             i += unit.kept ? unit.length : 3;
             continue;
         }
-        const char32_t c = decodeAt(p + i, unit.length);
+        const char32_t c = codePointOf(utf8.data() + i, unit.length);
         i += unit.length;
         if (c < 0x80 && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '\'')) {
             endWord();

@@ -1,5 +1,7 @@
 #include "core/unicode.h"
 
+#include "core/codepages.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -187,7 +189,6 @@ std::string encodeWide(std::string_view text, TextEncoding encoding)
     out.reserve(text.size() * size + 4);
     if (encoding.byteOrderMark)
         out += markOf(encoding);
-    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const size_t n = text.size();
     for (size_t i = 0; i < n;) {
         const Utf8Unit unit = utf8UnitAt(text, i);
@@ -197,12 +198,7 @@ std::string encodeWide(std::string_view text, TextEncoding encoding)
             continue;
         }
         // A character, or the three bytes of a lone surrogate.
-        const unsigned b = p[i];
-        char32_t c = unit.length == 1   ? b
-                     : unit.length == 2 ? ((b & 0x1F) << 6) | (p[i + 1] & 0x3F)
-                     : unit.length == 3 ? ((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F)
-                                        : ((b & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) |
-                                              (p[i + 3] & 0x3F);
+        char32_t c = codePointOf(text.data() + i, unit.length);
         if (size == 2 && c >= 0x10000) {
             c -= 0x10000;
             putUnit(out, 0xD800 + (c >> 10), 2, big);

@@ -290,6 +290,28 @@ class EndToEnd : public QObject {
             fail(why);
     }
 
+    // A file of these bytes in the session's folder, loaded through the
+    // load button and its dialog; the window has the focus back after.
+    void loadFileOf(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = desk->folder() + QLatin1Char('/') + name;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        CHECK(desk->click(centreOf(loadRect)), QStringLiteral("cannot click the load button"));
+        STEP(chooseFile(QStringLiteral("Load Plrase list"), path));
+        CHECK(desk->focus(main), QStringLiteral("the window cannot take the focus back"));
+    }
+
+    // Save through its button and dialog writes exactly these bytes.
+    void expectSavedAs(const QByteArray &bytes)
+    {
+        const QString saved = desk->folder() + QStringLiteral("/saved.txt");
+        CHECK(desk->click(centreOf(saveRect)), QStringLiteral("cannot click the save button"));
+        STEP(chooseFile(QStringLiteral("Save Phrase list"), saved));
+        STEP(expectFile(saved, bytes));
+    }
+
     // Adds a line at the end of the phrase list, and waits until it shows.
     void editPhraseList()
     {
@@ -603,20 +625,11 @@ private slots:
         QByteArray file("\xFF\xFE");
         for (const QChar c : text)
             file += char(c.unicode() & 0xFF), file += char(c.unicode() >> 8);
-        const QString path = desk->folder() + QStringLiteral("/unicode.txt");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
-        f.close();
-        CHECK(desk->click(centreOf(loadRect)), QStringLiteral("cannot click the load button"));
-        STEP(chooseFile(QStringLiteral("Load Plrase list"), path));
-        CHECK(desk->focus(main), QStringLiteral("the window cannot take the focus back"));
+        STEP(loadFileOf(QStringLiteral("unicode.txt"), file));
         const CellLook loaded = CellLook::parse(QStringLiteral("[Blue] caf\u00E9 \u041F\u0440\u0438\u0432\u0435\u0442"));
         STEP(expectGrid(QStringLiteral("after the UTF-16 load"), {loaded}, read));
         STEP(expectWordBox(QStringLiteral("Blue")));
-        const QString saved = desk->folder() + QStringLiteral("/saved.txt");
-        CHECK(desk->click(centreOf(saveRect)), QStringLiteral("cannot click the save button"));
-        STEP(chooseFile(QStringLiteral("Save Phrase list"), saved));
-        STEP(expectFile(saved, file));
+        STEP(expectSavedAs(file));
     }
 
     // The phrase box's context menu, opened by its key: "Encoding", then
@@ -627,14 +640,8 @@ private slots:
         STEP(launch());
         GridRead read;
         STEP(expectStartedGrid(read));
-        const QString path = desk->folder() + QStringLiteral("/russian.txt");
-        QFile f(path);
         const QByteArray file("\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0\r\n");
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
-        f.close();
-        CHECK(desk->click(centreOf(loadRect)), QStringLiteral("cannot click the load button"));
-        STEP(chooseFile(QStringLiteral("Load Plrase list"), path));
-        CHECK(desk->focus(main), QStringLiteral("the window cannot take the focus back"));
+        STEP(loadFileOf(QStringLiteral("russian.txt"), file));
         const QString russian = QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442");
         STEP(expectWordBox(russian));
         const auto choose = [&](int downs) {
@@ -652,10 +659,7 @@ private slots:
         STEP(expectWordBox(QStringLiteral("\u00CF\u00F0\u00E8\u00E2\u00E5\u00F2")));
         STEP(choose(7));
         STEP(expectWordBox(russian));
-        const QString saved = desk->folder() + QStringLiteral("/saved.txt");
-        CHECK(desk->click(centreOf(saveRect)), QStringLiteral("cannot click the save button"));
-        STEP(chooseFile(QStringLiteral("Save Phrase list"), saved));
-        STEP(expectFile(saved, file));
+        STEP(expectSavedAs(file));
     }
 
     void loadOfMissingFileShowsErrorAndChangesNothing()
