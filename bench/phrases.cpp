@@ -44,6 +44,13 @@ constexpr std::string_view japanese[] = {
     "アイスクリーム", "ケーキ", "パイ", "ジャム", "蜂蜜", "青い", "赤い", "緑", "黄色", "甘い", "冷たい",
     "今日", "明日", "昨日", "いつも", "と", "の", "夏", "冬", "秋", "春", "朝", "夜", "朝食", "夕食",
 };
+// UTF-8, the words of a Hebrew list.
+constexpr std::string_view hebrew[] = {
+    "תפוח", "בננה", "אוכמניות", "דובדבן", "לימון", "מנגו", "אפרסק", "אגס", "שזיף", "פטל",
+    "תות", "מלון", "ענבים", "גלידה", "עוגה", "פאי", "ריבה", "דבש", "כחול", "אדום", "ירוק",
+    "צהוב", "בשל", "מתוק", "טרי", "קר", "חם", "היום", "מחר", "אתמול", "תמיד", "אף", "פעם", "ו",
+    "או", "עם", "בלי", "של", "הכי", "טוב", "סבתא", "קיץ", "חורף", "סתיו", "אביב", "בוקר", "ערב",
+};
 constexpr std::string_view endings[] = {"", "", "", "", "", "", "", "", ".", "!", "?", "!!", " ", "..."};
 constexpr std::string_view joins[] = {" ", " ", " ", " ", " ", " ", " ", " ", " ", ", ", ": ", " = ", " (", ") "};
 
@@ -58,6 +65,8 @@ public:
             return cyrillic[pick(std::size(cyrillic))];
         case Script::Japanese:
             return japanese[pick(std::size(japanese))];
+        case Script::Hebrew:
+            return hebrew[pick(std::size(hebrew))];
         case Script::Accented1252:
             if (pick(3) == 0)
                 return accented[pick(std::size(accented))];
@@ -97,7 +106,7 @@ public:
         size_t lead = out.size();
         while (lead > 0 && (static_cast<unsigned char>(out[lead - 1]) & 0xC0) == 0x80)
             --lead;
-        if (lead > 0 && static_cast<unsigned char>(out[lead - 1]) >= 0xC0 && script == Script::Cyrillic) {
+        if (lead > 0 && static_cast<unsigned char>(out[lead - 1]) >= 0xC0 && (script == Script::Cyrillic || script == Script::Hebrew)) {
             const unsigned char c = static_cast<unsigned char>(out[lead - 1]);
             const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
             if (out.size() - (lead - 1) < need)

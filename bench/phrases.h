@@ -20,6 +20,7 @@ struct PhraseList {
 enum class Script {
     Ascii,          // English words: ASCII, so UTF-8 and 8-bit alike
     Cyrillic,       // Russian words in UTF-8
+    Hebrew,         // Hebrew words in UTF-8: lines the phrase box draws itself
     Accented1252,   // English words and one in three accented, in Windows-1252
     Japanese,       // Japanese words in UTF-8 (the bench writes them in Shift-JIS)
 };

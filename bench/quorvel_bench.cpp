@@ -855,6 +855,18 @@ void measureSaveAndEditing(const Options &o, const ListFile &f, const QTemporary
     add("page_down_ms", "Page Down in the middle" + at, big.pageDown, "ms", base.pageDown, "the same, default list");
     add("ctrl_end_ms", "Ctrl+End from the top" + at, big.end, "ms", base.end, "the same, default list");
     add("select_all_ms", "Ctrl+A, select all" + at, big.selectAll, "ms", base.selectAll, "the same, default list");
+
+    // The same list in Hebrew: every row in view is one the box draws itself.
+    const bench::PhraseList hebrewList = bench::makePhraseList(f.list.lines, uint32_t(f.list.lines), bench::Script::Hebrew);
+    const std::string hebrewPath = dir.filePath(QStringLiteral("phrases-hebrew.txt")).toStdString();
+    writeFile(hebrewPath, hebrewList.bytes);
+    auto right = openForm();
+    timedLoad(*right, hebrewPath, hebrewList.lines);
+    const Editing rtl = measureEditing(o, *right);
+    const std::string hebrewAt = " (" + lines + " Hebrew lines)";
+    add("type_at_end_hebrew_ms", "keystroke at the end" + hebrewAt, rtl.type, "ms", big.type, "the same, ASCII lines");
+    add("page_down_hebrew_ms", "Page Down in the middle" + hebrewAt, rtl.pageDown, "ms", big.pageDown,
+        "the same, ASCII lines");
 }
 
 // name: "" for the ordinary list, else the row's own part of the figure's name.

@@ -144,6 +144,7 @@ TForm1::TForm1()
     OnCreate = [this](TObject *s) { FormCreate(s); };
     OnActivate = [this](TObject *s) { FormActivate(s); };
     OnCloseQuery = [this](TObject *s, bool &canClose) { FormCloseQuery(s, canClose); };
+    OnOpenKeptCopy = [this](TObject *s, const std::string &f, const std::string &c) { FormOpenKeptCopy(s, f, c); };
     StaticText1->OnClick = [this](TObject *s) { StaticText1Click(s); };
     Grid1->OnDrawCell = [this](TObject *s, int c, int r, const TRect &rect, TGridDrawState st) { Grid1DrawCell(s, c, r, rect, st); };
     Grid1->OnSetEditText = [this](TObject *s, int c, int r, const std::string &v) { Grid1SetEditText(s, c, r, v); };
@@ -331,6 +332,21 @@ void TForm1::loadChosenFile(TObject *Sender)
 void TForm1::listLoaded(TObject *Sender)
 {
     modified = false;
+    showNewList(Sender);
+}
+
+// The copy a crash left of a file, as the list it was: unsaved, and named
+// after that file, so that Save puts it back.
+void TForm1::FormOpenKeptCopy(TObject *Sender, const std::string &FileName, const std::string &CopyName)
+{
+    FillWordsMemo->Lines()->LoadKeptCopy(CopyName, FileName);
+    SaveDialog1->SetFileName(FileName);
+    modified = true;
+    showNewList(Sender);
+}
+
+void TForm1::showNewList(TObject *Sender)
+{
     RefillBtnClick(Sender);
     const std::string s = Grid1->Cell(0, 0);
     FillWordEdt->SetText(std::string(quorvel::firstWord(s)));
@@ -341,7 +357,7 @@ void TForm1::listLoaded(TObject *Sender)
 // question a load asks first; a list without a file is written in it.
 void TForm1::FillWordsMemoEncodingChoose(TObject *Sender, quorvel::TextEncoding encoding)
 {
-    const bool hasFile = !FillWordsMemo->Lines()->FileName().empty();
+    const bool hasFile = !FillWordsMemo->Lines()->File().path.empty();
     if (hasFile && !chkModified())
         return;
     FillWordsMemo->Lines()->ReadAgainAs(encoding);

@@ -43,6 +43,7 @@ public:
     void FillWordsMemoEncodingChoose(vcl::TObject *Sender, quorvel::TextEncoding encoding);
     void FillWordEdtKeyPress(vcl::TObject *Sender, char &Key);
     void FormActivate(vcl::TObject *Sender);
+    void FormOpenKeptCopy(vcl::TObject *Sender, const std::string &FileName, const std::string &CopyName);
     std::string Grid1CellDescription(int ACol, int ARow);
     // A phrase list named on the command line: loaded as the load command
     // loads the open dialog's choice, the dialog then proposing it.
@@ -64,6 +65,8 @@ private:
     void listLoaded(vcl::TObject *Sender);
     // The load command's steps after the open dialog.
     void loadChosenFile(vcl::TObject *Sender);
+    // A new list in the box: the grid refilled, its first word the highlight.
+    void showNewList(vcl::TObject *Sender);
 };
 
 extern TForm1 *Form1;

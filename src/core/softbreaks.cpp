@@ -20,8 +20,9 @@ const char *lastLineFeed(const char *p, size_t n)
 }
 
 // Cuts the bytes [start, end) of p, which hold no line break, into pieces.
-void cutLine(const char *p, size_t start, size_t end, std::vector<size_t> &points)
+void cutLine(std::string_view text, size_t start, size_t end, SoftBreaks::PieceEnd pieceEnd, std::vector<size_t> &points)
 {
+    const char *p = text.data();
     if (end - start <= SoftBreaks::longLine)
         return;
     while (end - start > SoftBreaks::longestPiece) {
@@ -34,6 +35,8 @@ void cutLine(const char *p, size_t start, size_t end, std::vector<size_t> &point
         }
         while (quorvel::isUtf8Continuation(p[cut]) && cut > start + 1)
             --cut;
+        if (pieceEnd)
+            cut = pieceEnd(text, start, cut);
         points.push_back(cut);
         start = cut;
     }
@@ -41,7 +44,7 @@ void cutLine(const char *p, size_t start, size_t end, std::vector<size_t> &point
 
 } // namespace
 
-std::vector<size_t> SoftBreaks::plan(std::string_view text)
+std::vector<size_t> SoftBreaks::plan(std::string_view text, PieceEnd pieceEnd)
 {
     std::vector<size_t> points;
     const char *p = text.data();
@@ -60,7 +63,7 @@ std::vector<size_t> SoftBreaks::plan(std::string_view text)
         for (size_t from = start; from < end;) {
             const auto *cr = static_cast<const char *>(std::memchr(p + from, '\r', end - from));
             const size_t to = cr ? size_t(cr - p) : end;
-            cutLine(p, from, to, points);
+            cutLine(text, from, to, pieceEnd, points);
             from = to + 1;
         }
         start = end + 1;

@@ -25,14 +25,22 @@ class SoftBreaks {
 public:
     // A line longer than longLine is shown in pieces of at most longestPiece
     // bytes, each ended after a space within pieceSlack bytes of its longest
-    // end where there is one, and never inside a UTF-8 sequence.
+    // end where there is one, and never inside a UTF-8 sequence nor inside
+    // what a reader sees as one character.
     static constexpr size_t longLine = 16 * 1024;
     static constexpr size_t longestPiece = 4 * 1024;
     static constexpr size_t pieceSlack = 256;
 
+    // Where a piece may end: the last boundary of a grapheme cluster in
+    // (from, cut] of text, from being one and cut a character start; cut
+    // when there is none. Those rules are Unicode's, which the caller's
+    // toolkit keeps (vcl/graphemes.h): they are handed in.
+    using PieceEnd = size_t (*)(std::string_view text, size_t from, size_t cut);
+
     // Where breaks go into text (each before the byte at that offset) so that
     // no line of it (ended by CR, LF or CR LF) is longer than longLine.
-    static std::vector<size_t> plan(std::string_view text);
+    // Without pieceEnd a piece may end at any character (code point).
+    static std::vector<size_t> plan(std::string_view text, PieceEnd pieceEnd = nullptr);
 
     // Starts afresh: the breaks at these sorted positions, no edit history.
     void assign(std::vector<long> positions);

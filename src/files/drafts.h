@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/encoding.h"
+#include "files/textfile.h"
 
 class QObject;
 
@@ -25,6 +26,8 @@ struct ListDraft {
     std::string fileName;             // the list's file; "" for a list never saved
     quorvel::TextEncoding encoding;   // what a save writes it in
     int64_t changed = 0;              // when it was last changed: seconds since 1970, UTC
+    ListFile known;                   // the file as the list last knew it: a save over
+                                      // it asks when another program has changed it since
 };
 
 // One window's draft.

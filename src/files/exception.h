@@ -27,6 +27,9 @@ class EFCreateError : public EFileError { using EFileError::EFileError; };
 // A file that was created but could not be written in full.
 class EWriteError : public Exception { using Exception::Exception; };
 // Text larger than a text box takes.
-class EOutOfResources : public Exception { using Exception::Exception; };
+class EOutOfResources : public Exception {
+public:
+    EOutOfResources() : Exception("Text exceeds memo capacity") {}
+};
 
 } // namespace vcl

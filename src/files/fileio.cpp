@@ -1,5 +1,7 @@
 #include "files/fileio.h"
 
+#include <QCryptographicHash>
+
 #include <cerrno>
 #include <cstring>
 
@@ -42,6 +44,17 @@ EWriteError writeError(const std::string &reason)
 
 EWriteError writeError(int error) { return writeError(systemReason(error)); }
 
-EOutOfResources tooLarge() { return EOutOfResources("Text exceeds memo capacity"); }
+// SHA-1 is no guard against someone who forges a file, and needs not be: it
+// tells a whole save from a cut-off one, at about 800 MB/s.
+struct Digest::State {
+    QCryptographicHash hash{QCryptographicHash::Sha1};
+};
+
+Digest::Digest() : d(std::make_unique<State>()) {}
+Digest::~Digest() = default;
+
+void Digest::add(std::string_view part) { d->hash.addData(QByteArrayView(part.data(), qsizetype(part.size()))); }
+
+std::string Digest::result() const { return d->hash.result().toHex().toStdString(); }
 
 } // namespace vcl::fileio

@@ -5,9 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "files/exception.h"
+#include "files/textfile.h"
 
 namespace vcl::fileio {
 
@@ -30,27 +33,35 @@ EFCreateError createError(const std::string &name, const std::string &reason);
 // "Stream write error", then the system's reason.
 EWriteError writeError(const std::string &reason);
 EWriteError writeError(int error);
-EOutOfResources tooLarge();
-
-// What tells one version of a file from another: another program's save
-// changes its size or time, or puts a new file in its place.
-struct FileStamp {
-    uint64_t device = 0, inode = 0, size = 0;
-    int64_t seconds = 0, nanoseconds = 0;
-    bool operator==(const FileStamp &) const = default;
-};
 
 // The stamp of the file a name stands for now; false when there is none.
 // (The back end's.)
 bool currentStamp(const std::string &name, FileStamp &stamp);
+// The full path of the file a name stands for, past every link; the name's
+// full path where it stands for none. (The back end's.)
+std::string resolvedPath(const std::string &name);
+
+// A short digest of a text, to tell it from another: whether a file on the
+// disk is the text a save meant to write.
+class Digest {
+public:
+    Digest();
+    ~Digest();
+    Digest(const Digest &) = delete;
+    Digest &operator=(const Digest &) = delete;
+    void add(std::string_view part);
+    // In hexadecimal digits.
+    std::string result() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
 
 // A block of memory for a file's bytes, and its release. (The back end's: on
 // Linux, large blocks take 2 MiB pages, so a file of tens of megabytes costs
 // a few dozen page faults instead of thousands.)
 char *allocateBlock(size_t size);
 void releaseBlock(char *bytes, size_t size);
-
-// The file a list came from or went to, with its stamp then (textfile.cpp).
-void remember(const std::string &name, const FileStamp &stamp);
 
 } // namespace vcl::fileio

@@ -17,13 +17,24 @@ std::string stateFolder();
 struct LeftCopy {
     std::string file;   // the file the save was writing, full path
     std::string copy;   // what that file held before, full path
+    // What the file holds now, as far as can be told.
+    enum class Now {
+        Neither,      // neither what it held before nor the whole new list
+        NotBefore,    // not what it held before (the record tells no more)
+        Gone,         // no file by that name
+        Unreadable,   // cannot be read: `reason`
+    };
+    Now now = Now::Neither;
+    std::string reason;
 };
 
-// Copies left by saves that never ended and that the user has not yet been
-// told of; saves still running (another window's) are not among them.
-// Leftovers of a save that ended before it touched its file are removed.
+// Copies left by saves that never ended; saves still running (another
+// window's) are not among them. Where the file on the disk is the whole new
+// list (the save had ended but for removing its copy) or still the old one
+// (the save had not touched it), the copy and its record are removed here,
+// as are records of saves cut short before they made a copy.
 std::vector<LeftCopy> interruptedSaves();
-// The user has been told: the copy stays, but is not shown again.
-void markTold(const LeftCopy &left);
+// The copy and its record go.
+void removeLeftCopy(const LeftCopy &left);
 
 } // namespace vcl

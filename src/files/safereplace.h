@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,14 +30,17 @@ public:
     SafeReplace &operator=(const SafeReplace &) = delete;
 
     // size: how many bytes will come, for what can be refused before the
-    // old file is touched. Raises EFCreateError, or EWriteError where the
-    // old file cannot be kept safe meanwhile.
-    void open(uint64_t size);
+    // old file is touched; digest: theirs (fileio::Digest), asked for only
+    // where the old file is written in place, so that the start after a
+    // crash can tell whether that write had ended. Raises EFCreateError, or
+    // EWriteError where the old file cannot be kept safe meanwhile.
+    void open(uint64_t size, std::function<std::string()> digest);
     // Raises EWriteError, the old file whole again.
     void write(std::string_view part);
-    // Raises EWriteError (the old file whole, unless the folder's flush
-    // failed after the rename) or EFCreateError.
-    void commit();
+    // Raises EWriteError (the old file whole) or EFCreateError. The new
+    // file in place, but its folder not flushed to the disk: the system's
+    // reason, else "".
+    std::string commit();
     void cancel();
 
     // The file as the save left it; after commit().

@@ -5,21 +5,11 @@
 #include "files/fileio.h"
 #include "files/safereplace.h"
 
-
 namespace vcl {
 
 using namespace fileio;
 
 namespace {
-
-// The file the list last came from or went to, and what it was then.
-struct Known {
-    std::string path;
-    FileStamp stamp;
-};
-Known known;
-
-ChangedOnDiskQuestion question;
 
 uint64_t totalSize(TextParts parts)
 {
@@ -29,54 +19,57 @@ uint64_t totalSize(TextParts parts)
     return n;
 }
 
-// Raises EAbort when the file is the one last loaded or saved, another
+// Raises EAbort when the file the save would replace is the list's, another
 // program has changed it since, and the user keeps it as it is.
-void askIfChangedOnDisk(const std::string &fileName)
+void askIfChangedOnDisk(const std::string &fileName, const ListFile &known, const ChangedOnDiskQuestion &ask)
 {
-    if (!question || known.path.empty() || fullPath(fileName) != known.path)
+    if (!ask || known.path.empty())
         return;
     FileStamp now;
     // Gone: there is nothing of another program's to keep.
     if (!currentStamp(fileName, now) || now == known.stamp)
         return;
-    if (!question(fileName))
+    // The same file by any of its names, or another put in its place.
+    const bool sameFile = now.inode != 0 && now.device == known.stamp.device && now.inode == known.stamp.inode;
+    if (!sameFile && resolvedPath(fileName) != known.path)
+        return;
+    if (!ask(fileName))
         throw EAbort("Operation aborted");
 }
 
 } // namespace
 
-namespace fileio {
-void remember(const std::string &name, const FileStamp &stamp) { known = {fullPath(name), stamp}; }
-} // namespace fileio
-
-struct ListFileOnLoad::Before {
-    Known known;
-};
-
-ListFileOnLoad::ListFileOnLoad() : before(std::make_unique<Before>(Before{known})) {}
-
-ListFileOnLoad::~ListFileOnLoad()
+ListFile listFileOf(const std::string &fileName)
 {
-    if (!loaded)
-        known = std::move(before->known);
+    ListFile file;
+    if (currentStamp(fileName, file.stamp))
+        file.path = resolvedPath(fileName);
+    return file;
 }
 
-void SetChangedOnDiskQuestion(ChangedOnDiskQuestion ask) { question = std::move(ask); }
-
-void writeTextFile(const std::string &fileName, TextParts text)
+SavedFile writeTextFile(const std::string &fileName, TextParts text, const ListFile &known,
+                        const ChangedOnDiskQuestion &ask)
 {
-    askIfChangedOnDisk(fileName);
+    askIfChangedOnDisk(fileName, known, ask);
     SafeReplace out(fileName);
-    out.open(totalSize(text));
+    out.open(totalSize(text), [text] {
+        Digest digest;
+        for (const std::string_view part : text)
+            digest.add(part);
+        return digest.result();
+    });
     for (const std::string_view part : text)
         out.write(part);
-    out.commit();
-    remember(fileName, out.stamp());
+    SavedFile saved;
+    saved.notFlushed = out.commit();
+    saved.file = {resolvedPath(fileName), out.stamp()};
+    return saved;
 }
 
-void writeTextFile(const std::string &fileName, std::string_view text)
+SavedFile writeTextFile(const std::string &fileName, std::string_view text, const ListFile &known,
+                        const ChangedOnDiskQuestion &ask)
 {
-    writeTextFile(fileName, TextParts(&text, 1));
+    return writeTextFile(fileName, TextParts(&text, 1), known, ask);
 }
 
 } // namespace vcl

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,27 @@
 #include "files/paths.h"
 
 namespace vcl {
+
+// What tells one version of a file from another: another program's save
+// changes its size or times (the change time, which nothing can set back,
+// among them), or puts a new file in its place.
+struct FileStamp {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t seconds = 0, nanoseconds = 0;
+    int64_t changeSeconds = 0, changeNanoseconds = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+
+// The file a list came from or went to, as the list keeps it: its full path
+// past every link, and its stamp then. An empty path: none.
+struct ListFile {
+    std::string path;
+    FileStamp stamp;
+};
+
+// The file a name stands for now, as a list would know it; an empty path
+// when there is none.
+ListFile listFileOf(const std::string &fileName);
 
 // A file's text as read: every line break (CR LF, CR, LF) made CR LF, and
 // ended at the first zero byte. A UTF-16 or UTF-32 file (by its mark or its
@@ -39,6 +61,8 @@ public:
     // Where in the file the zero byte (or character) that ended the text
     // stands; npos when none did.
     size_t zeroAt() const { return zero; }
+    // The file it was read from, as it was then.
+    const ListFile &file() const { return source; }
 
     class Block;
 
@@ -53,9 +77,10 @@ private:
     std::string wideText;
     std::optional<quorvel::TextEncoding> wideEncoding;
     size_t zero = std::string_view::npos;
+    ListFile source;
 };
 
-// Reads the whole file, and remembers it as the list's file. A folder, a
+// Reads the whole file, and tells what it was (FileText::file). A folder, a
 // named pipe, a device or a socket is refused before it is opened, so a load
 // never waits on one; a regular file whose size the system does not know (a
 // kernel pseudo-file says 0) is read to its end. Raises EFOpenError ("Cannot
@@ -68,60 +93,54 @@ private:
 FileText readTextFile(const std::string &fileName, size_t capacity,
                       std::optional<quorvel::TextEncoding> as = std::nullopt);
 
-// Writes text exactly, creating the file or replacing its whole content, and
-// remembers it as the list's file. Anything but a regular file (after
-// symbolic links, which stay) is refused before a byte is written. The new
-// text goes to a new file in the old one's folder (unnamed until it is whole,
-// where the system allows), flushed to the disk before it is renamed over the
-// old one, and the folder is flushed after the rename; it keeps the old
-// file's mode, owner, group and extended attributes (its access list among
-// them). The old file is written in place instead when it has other hard
-// links, when its owner or attributes could not be kept, when its folder
-// takes no new file, or when a file is mounted onto its name; its bytes are
-// then first kept in a flushed recovery copy (files/recovery.h), put back
-// should the write fail, and removed once it succeeded.
+// Asked before a save writes over the list's file when another program has
+// changed it since it was loaded or saved; true lets the save go on.
+using ChangedOnDiskQuestion = std::function<bool(const std::string &fileName)>;
+
+// What a save leaves: the file as the list now knows it and, when the new
+// file is in place but its folder could not be flushed to the disk, the
+// system's reason (the save may then not survive a power cut).
+struct SavedFile {
+    ListFile file;
+    std::string notFlushed;
+};
+
+// Writes text exactly, creating the file or replacing its whole content.
+// Anything but a regular file (after symbolic links, which stay) is refused
+// before a byte is written. The new text goes to a new file in the old one's
+// folder (unnamed until it is whole, where the system allows), flushed to the
+// disk before it is renamed over the old one, and the folder is flushed after
+// the rename; it keeps the old file's mode, owner, group and extended
+// attributes (its access list among them). The old file is written in place
+// instead when it has other hard links, when its owner or attributes could
+// not be kept, when its folder takes no new file, or when a file is mounted
+// onto its name; its bytes are then first kept in a flushed recovery copy
+// (files/recovery.h), put back should the write fail, and removed once it
+// succeeded.
+//
+// `known` is the list's file: when the file the save would replace is that
+// one (the same device and inode, by whatever name or link, or a file now
+// standing where it stood) and its stamp differs, another program has
+// changed it, and `ask` is asked first; without one, the save goes on.
 //
 // Raises EFCreateError ("Cannot create file "%s". %s") when the file cannot
 // be created or opened for writing, and EWriteError ("Stream write error. "
 // and the system's reason) when it was not written in full: the old file is
 // then whole, and a new file is not left behind. A write past the process's
 // file-size limit is such a failure, once the program ignores SIGXFSZ (the
-// application does at start-up). Raises EAbort when the file is the one last
-// loaded or saved, another program has changed it since, and the question
-// below is answered No.
-void writeTextFile(const std::string &fileName, std::string_view text);
-
-// Text written in parts, one after another, without joining them first.
+// application does at start-up). Raises EAbort when `ask` says No.
+//
+// Text may come in parts, written one after another without joining them
+// first, as if they were one text.
 using TextParts = std::span<const std::string_view>;
-// The same for the parts' bytes in order, as if they were one text.
-void writeTextFile(const std::string &fileName, TextParts text);
+SavedFile writeTextFile(const std::string &fileName, TextParts text, const ListFile &known = {},
+                        const ChangedOnDiskQuestion &ask = {});
+SavedFile writeTextFile(const std::string &fileName, std::string_view text, const ListFile &known = {},
+                        const ChangedOnDiskQuestion &ask = {});
 
-// Held across a load: unless kept() is called once the text is in the box,
-// the list's file goes back to the one before, which the list still is, so
-// that another program's change to that file is still asked about.
-class ListFileOnLoad {
-public:
-    ListFileOnLoad();
-    ~ListFileOnLoad();
-    ListFileOnLoad(const ListFileOnLoad &) = delete;
-    ListFileOnLoad &operator=(const ListFileOnLoad &) = delete;
-    void kept() { loaded = true; }
-
-private:
-    struct Before;
-    std::unique_ptr<Before> before;
-    bool loaded = false;
-};
-
-// Asked before a save writes over the list's file that another program has
-// changed since it was loaded or saved (its size, time or inode differ); true
-// lets the save go on. Without one, it goes on. The application sets it.
 // Lets a write past the process's file-size limit fail as a save instead of
 // ending the program (on Unix, SIGXFSZ is ignored unless someone else set a
 // handler). The application calls it at start-up.
 void SurvivePastFileSizeLimit();
-
-using ChangedOnDiskQuestion = std::function<bool(const std::string &fileName)>;
-void SetChangedOnDiskQuestion(ChangedOnDiskQuestion ask);
 
 } // namespace vcl

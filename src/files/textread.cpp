@@ -39,7 +39,7 @@ void FileText::finish(size_t capacity, std::optional<quorvel::TextEncoding> as)
                 wideEncoding = wide;
                 block.reset();
                 if (length > capacity)
-                    throw tooLarge();
+                    throw EOutOfResources();
                 return;
             }
         }
@@ -48,7 +48,7 @@ void FileText::finish(size_t capacity, std::optional<quorvel::TextEncoding> as)
         zero = size_t(static_cast<const char *>(z) - bytes.data());
     length = quorvel::normaliseLineBreaks(block->data(), length);
     if (length > capacity)
-        throw tooLarge();
+        throw EOutOfResources();
 }
 
 } // namespace vcl

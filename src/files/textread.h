@@ -46,7 +46,7 @@ std::unique_ptr<FileText::Block> readAll(ReadSome readSome, size_t expected, siz
     for (;;) {
         if (size == room) {
             if (size > capacity)
-                throw tooLarge();
+                throw EOutOfResources();
             room = std::max<size_t>(room * 2, 64 * 1024);
             auto grown = std::make_unique<FileText::Block>(roomToGrow(room));
             std::memcpy(grown->data(), block->data(), size);
@@ -59,7 +59,7 @@ std::unique_ptr<FileText::Block> readAll(ReadSome readSome, size_t expected, siz
             return block;
         size += size_t(n);
         if (size > capacity)
-            throw tooLarge();
+            throw EOutOfResources();
     }
 }
 

@@ -31,6 +31,21 @@ TApplication *Application = nullptr;
 
 namespace {
 
+// Qt's own event dispatch, where no error may pass: one a handler of Qt's or
+// QScintilla's lets out (no memory for a paste of theirs) ends that event
+// with the error box, and the event loop goes on.
+class GuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        bool handled = true;
+        runReporting([&] { handled = QApplication::notify(receiver, event); });
+        return handled;
+    }
+};
+
 // Qt's and QScintilla's own parts (the file dialogs, the text boxes' context
 // menus) in the desktop's language. The program's own texts are not
 // translated; nor is its layout mirrored for a right-to-left language: the
@@ -52,12 +67,11 @@ void installQtTranslations(QApplication *app)
 } // namespace
 
 TApplication::TApplication(int &argc, char **argv)
-    : qtApp(std::make_unique<QApplication>(argc, argv))
+    : qtApp(std::make_unique<GuardedApplication>(argc, argv))
 {
     Application = this;
     installQtTranslations(qtApp.get());
     SurvivePastFileSizeLimit();
-    SetChangedOnDiskQuestion(AskReplaceChangedFile);
     SetZeroByteNotices({TellTextEndsAtZeroByte, AskReplaceLongerFile});
     QApplication::setApplicationName(fileNameToQt(Title()));
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvel"));
@@ -84,7 +98,6 @@ TApplication::~TApplication()
     mainForm = nullptr;
     if (Application == this) {
         Application = nullptr;
-        SetChangedOnDiskQuestion(nullptr);
         SetZeroByteNotices({});
     }
 }
@@ -142,14 +155,19 @@ int TApplication::Run()
     }
     // Over the window, once it shows.
     QTimer::singleShot(0, qtApp.get(), [this] {
-        try {
-            TellOfInterruptedSaves();
-            if (mainForm)
-                if (auto *drafts = mainForm->findChild<DraftKeeper *>())
-                    drafts->offerLeft();
-        } catch (const std::exception &e) {
-            reportHandlerError(e);
-        }
+        runReporting([this] {
+            OpenKeptCopy open;
+            if (mainForm && mainForm->OnOpenKeptCopy)
+                open = [form = mainForm](const std::string &file, const std::string &copy) {
+                    form->OnOpenKeptCopy(form, file, copy);
+                };
+            // A kept copy opened is the list now: drafts wait for a later
+            // start rather than take its place.
+            if (TellOfInterruptedSaves(open) || !mainForm)
+                return;
+            if (auto *drafts = mainForm->findChild<DraftKeeper *>())
+                drafts->offerLeft();
+        });
     });
     QApplication::exec();
     return 0;

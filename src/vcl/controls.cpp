@@ -8,6 +8,7 @@
 #include "vcl/qtext.h"
 #include "vcl/colors.h"
 #include "vcl/accessible/controlsaccessible.h"
+#include "vcl/accessible/lineeditaccessible.h"
 #include "vcl/layout.h"
 
 namespace vcl {
@@ -100,7 +101,7 @@ void TButton::keyPressEvent(QKeyEvent *e)
     QPushButton::keyPressEvent(e);
 }
 
-TEdit::TEdit(QWidget *parent) : QLineEdit(parent) {}
+TEdit::TEdit(QWidget *parent) : QLineEdit(parent) { installLineEditAccessible(); }
 
 std::string TEdit::Text() const { return fromQt(text()); }
 

@@ -134,7 +134,7 @@ void DraftKeeper::dropped()
 ListDraft DraftKeeper::snapshot() const
 {
     return {memo->Lines()->Text(), listFile ? listFile->FileName() : std::string(), memo->Lines()->Encoding(),
-            int64_t(lastChange)};
+            int64_t(lastChange), memo->Lines()->File()};
 }
 
 void DraftKeeper::write()
@@ -207,6 +207,7 @@ void DraftKeeper::offerLeft()
         }
         memo->Lines()->SetText(l.draft.text);
         memo->Lines()->SetEncoding(l.draft.encoding);
+        memo->Lines()->SetFile(l.draft.known);
         if (listFile)
             listFile->SetFileName(l.draft.fileName);
         // The list is this window's draft now, on the disk before the old

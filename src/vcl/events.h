@@ -18,14 +18,12 @@ using TNotifyEvent = std::function<void(TObject *Sender)>;
 void reportHandlerError(const std::exception &e) noexcept;
 void reportUnknownHandlerError() noexcept;
 
-// Returns false when the handler ended with an error (already reported).
-template <typename Handler, typename... Args>
-bool fire(const Handler &handler, Args &&...args) noexcept
+// Runs run(); false when it ended with an error, which the error box shows.
+template <typename Run>
+bool runReporting(Run &&run) noexcept
 {
-    if (!handler)
-        return true;
     try {
-        handler(std::forward<Args>(args)...);
+        run();
         return true;
     } catch (const std::exception &e) {
         reportHandlerError(e);
@@ -33,6 +31,13 @@ bool fire(const Handler &handler, Args &&...args) noexcept
         reportUnknownHandlerError();
     }
     return false;
+}
+
+// Returns false when the handler ended with an error (already reported).
+template <typename Handler, typename... Args>
+bool fire(const Handler &handler, Args &&...args) noexcept
+{
+    return !handler || runReporting([&] { handler(std::forward<Args>(args)...); });
 }
 
 } // namespace vcl

@@ -2,8 +2,9 @@
 
 #include <QDateTime>
 
-#include "vcl/qtext.h"
 #include "vcl/dialogs.h"
+#include "vcl/events.h"
+#include "vcl/qtext.h"
 #include "files/paths.h"
 #include "files/recovery.h"
 
@@ -13,6 +14,24 @@ namespace {
 
 // A name in the file system's bytes as message text (UTF-8).
 std::string shown(const std::string &fileName) { return fromQt(fileNameToQt(fileName)); }
+
+// What is known of the file now, in words that claim no more.
+std::string whatItHolds(const LeftCopy &left)
+{
+    switch (left.now) {
+    case LeftCopy::Now::Neither:
+        return "The file now holds neither the list it held before that save nor the whole list the save was "
+               "writing.";
+    case LeftCopy::Now::NotBefore:
+        return "The file no longer holds the list it held before that save; whether it holds the whole list the "
+               "save was writing is not known.";
+    case LeftCopy::Now::Gone:
+        return "There is no file by that name now.";
+    case LeftCopy::Now::Unreadable:
+        break;
+    }
+    return "The file cannot be read now: " + left.reason + ".";
+}
 
 } // namespace
 
@@ -44,21 +63,53 @@ bool AskReplaceLongerFile(const std::string &fileName, size_t offset)
            == mrYes;
 }
 
-void TellOfInterruptedSaves()
+void TellSavedWithoutFlush(const std::string &fileName, const std::string &reason)
 {
-    const std::vector<LeftCopy> left = interruptedSaves();
-    if (left.empty())
-        return;
-    std::string message = left.size() == 1 ? "A save was cut short the last time the program ran, so its file may "
-                                             "hold only part of the phrase list.\n"
-                                           : "Saves were cut short the last time the program ran, so their files "
-                                             "may hold only part of the phrase list.\n";
-    for (const LeftCopy &l : left)
-        message += "\n\"" + shown(l.file) + "\" as it was before that save is kept in:\n\"" + shown(l.copy) + "\"\n";
-    message += "\nNothing has been put back. Open the kept copy to take what you need from it.";
-    MessageDlg(message, TMsgDlgType::mtWarning, TMsgDlgBtn::mbOK, 0);
-    for (const LeftCopy &l : left)
-        markTold(l);
+    MessageDlg("The phrase list was saved to \"" + shown(fileName)
+                   + "\", but the folder that holds it could not be flushed to the disk: " + reason
+                   + ".\n\nThe save may not survive a power cut.",
+               TMsgDlgType::mtWarning, TMsgDlgBtn::mbOK, 0);
+}
+
+bool TellOfInterruptedSaves(const OpenKeptCopy &open)
+{
+    bool opened = false;
+    for (const LeftCopy &left : interruptedSaves()) {
+        const std::string about = "A save of \"" + shown(left.file) + "\" was cut short the last time the program ran. "
+                                  + whatItHolds(left) + "\n\nThe list as it was before that save is kept in:\n\""
+                                  + shown(left.copy) + "\"\n\n";
+        if (!open || opened) {
+            // One list at a time in the box: the others wait or go.
+            const std::string message =
+                about + "Delete the kept copy? Yes deletes it; No keeps it, and it is offered again at the next start.";
+            if (MessageDlg(message, TMsgDlgType::mtWarning, TMsgDlgButtons(TMsgDlgBtn::mbYes) | TMsgDlgBtn::mbNo, 0,
+                           TMsgDlgBtn::mbNo)
+                == mrYes)
+                removeLeftCopy(left);
+            continue;
+        }
+        const std::string message = about
+                                    + "Open the kept copy in the phrase list? Yes opens it as an unsaved list named "
+                                      "after its file, so that Save puts it back; No deletes the kept copy; Cancel "
+                                      "keeps it, and it is offered again at the next start.";
+        switch (MessageDlg(message, TMsgDlgType::mtWarning,
+                           TMsgDlgButtons(TMsgDlgBtn::mbYes) | TMsgDlgBtn::mbNo | TMsgDlgBtn::mbCancel, 0,
+                           TMsgDlgBtn::mbCancel)) {
+        case mrYes:
+            // A copy that cannot be opened stays for the next start.
+            if (fire(open, left.file, left.copy)) {
+                opened = true;
+                removeLeftCopy(left);
+            }
+            break;
+        case mrNo:
+            removeLeftCopy(left);
+            break;
+        default:
+            break;
+        }
+    }
+    return opened;
 }
 
 bool AskRestoreDraft(const std::string &fileName, int64_t changed)

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vcl {
@@ -18,10 +19,20 @@ bool AskReplaceChangedFile(const std::string &fileName);
 void TellTextEndsAtZeroByte(const std::string &fileName, size_t offset);
 bool AskReplaceLongerFile(const std::string &fileName, size_t offset);
 
-// Tells, in one box, of the saves a crash cut short: which file each was
-// writing and where what that file held before is kept. Nothing is put back;
-// each is told of once. No box when there is none.
-void TellOfInterruptedSaves();
+// After a save whose new file is in place but whose folder could not be
+// flushed to the disk: the list was saved, and may not survive a power cut.
+void TellSavedWithoutFlush(const std::string &fileName, const std::string &reason);
+
+// Puts a kept copy in the phrase list, as an unsaved list named after the
+// file it was kept of; raises when it cannot.
+using OpenKeptCopy = std::function<void(const std::string &fileName, const std::string &copyName)>;
+
+// Asks, one box for each save a crash cut short, what becomes of the copy
+// kept of its file: Yes opens it (only one, and only with `open`), No
+// deletes it, Cancel keeps it for the next start. What was chosen is done;
+// an opened copy goes once it is in the list. No box when there is none.
+// True when a copy was opened.
+bool TellOfInterruptedSaves(const OpenKeptCopy &open);
 
 // At start, of a draft a window that is gone left: the unsaved edits of the
 // list of that file ("" for a list never saved), last changed then (seconds

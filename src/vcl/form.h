@@ -13,6 +13,8 @@ class QVBoxLayout;
 namespace vcl {
 
 using TCloseQueryEvent = std::function<void(TObject *Sender, bool &CanClose)>;
+using TKeptCopyEvent =
+    std::function<void(TObject *Sender, const std::string &FileName, const std::string &CopyName)>;
 
 class TForm : public QWidget {
     Q_OBJECT
@@ -30,6 +32,10 @@ public:
     TNotifyEvent OnActivate;
     // Asked before every close; the window closes only when CanClose stays true.
     TCloseQueryEvent OnCloseQuery;
+    // At start-up, when the user has the copy a crash left of a file opened
+    // (vcl/filenotices.h): it is to become the list, unsaved, named after
+    // FileName. Raises when it cannot; the copy then stays.
+    TKeptCopyEvent OnOpenKeptCopy;
 
     // Docking: a control along the bottom edge at its own height, and one that
     // fills the rest of the client area; both follow the window's size.

@@ -4,12 +4,14 @@
 #include <QKeyEvent>
 #include <limits>
 
+#include "vcl/accessible/lineeditaccessible.h"
 #include "vcl/grid.h"
 
 namespace vcl {
 
 InplaceEdit::InplaceEdit(TStringGrid *owner, QWidget *parent) : QLineEdit(parent), grid(owner)
 {
+    installLineEditAccessible();
     setFrame(false);
     setAutoFillBackground(true);
     // A cell holds a text of any length; QLineEdit would cut a typed or

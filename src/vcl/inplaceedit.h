@@ -9,6 +9,7 @@ namespace vcl {
 class TStringGrid;
 
 class InplaceEdit : public QLineEdit {
+    Q_OBJECT
 public:
     InplaceEdit(TStringGrid *owner, QWidget *parent);
 

@@ -13,6 +13,7 @@
 #include "vcl/qtext.h"
 #include "vcl/colors.h"
 #include "vcl/drafts.h"
+#include "vcl/graphemes.h"
 #include "files/exception.h"
 #include "vcl/accessible/memoaccessible.h"
 #include "vcl/memoeditor.h"
@@ -117,36 +118,45 @@ void TMemoLines::SetText(std::string_view text) { memo->replaceText(text.data(),
 
 void TMemoLines::LoadFromFile(const std::string &fileName, std::optional<quorvel::TextEncoding> as)
 {
-    BusyCursor busy;
-    ListFileOnLoad listFile;
-    const FileText file = readTextFile(fileName, memo->capacity, as);
-    // UTF-16 and UTF-32 are UTF-8 by now; any other file's encoding is
-    // decided on its text.
-    const quorvel::DecodedText decoded = file.wide() ? quorvel::DecodedText() : decodeListText(file.view(), as);
-    const std::string_view text = file.wide() ? file.view() : decoded.text();
-    if (text.size() > memo->capacity)
-        throw EOutOfResources("Text exceeds memo capacity");
-    memo->replaceText(text.data(), text.size());
-    encoding = file.wide() ? *file.wide() : decoded.encoding;
-    this->fileName = fileName;
-    listFile.kept();
-    cutAt = file.zeroAt();
-    cutFile = cutAt != std::string::npos ? fileio::fullPath(fileName) : std::string();
+    file = load(fileName, as);
     if (memo->drafts)
         memo->drafts->dropped();
+}
+
+void TMemoLines::LoadKeptCopy(const std::string &copyName, const std::string &fileName)
+{
+    load(copyName);
+    file = listFileOf(fileName);
+}
+
+ListFile TMemoLines::load(const std::string &fileName, std::optional<quorvel::TextEncoding> as)
+{
+    BusyCursor busy;
+    const FileText read = readTextFile(fileName, memo->capacity, as);
+    // UTF-16 and UTF-32 are UTF-8 by now; any other file's encoding is
+    // decided on its text.
+    const quorvel::DecodedText decoded = read.wide() ? quorvel::DecodedText() : decodeListText(read.view(), as);
+    const std::string_view text = read.wide() ? read.view() : decoded.text();
+    if (text.size() > memo->capacity)
+        throw EOutOfResources();
+    memo->replaceText(text.data(), text.size());
+    encoding = read.wide() ? *read.wide() : decoded.encoding;
+    cutAt = read.zeroAt();
+    cutFile = cutAt != std::string::npos ? fileio::fullPath(fileName) : std::string();
     if (cutAt != std::string::npos && zeroByteNotices.tell)
         zeroByteNotices.tell(fileName, cutAt);
+    return read.file();
 }
 
 void TMemoLines::ReadAgainAs(quorvel::TextEncoding e)
 {
-    if (fileName.empty())
+    if (file.path.empty())
         encoding = e;
     else
-        LoadFromFile(std::string(fileName), e);
+        LoadFromFile(std::string(file.path), e);
 }
 
-void TMemoLines::SaveToFile(const std::string &fileName)
+void TMemoLines::SaveToFile(const std::string &fileName, const ChangedOnDiskQuestion &ask)
 {
     if (cutAt != std::string::npos && zeroByteNotices.ask && fileio::fullPath(fileName) == cutFile &&
         !zeroByteNotices.ask(fileName, cutAt))
@@ -156,20 +166,22 @@ void TMemoLines::SaveToFile(const std::string &fileName)
     // breaks, one after another; an 8-bit one is converted from its text.
     const std::vector<std::string_view> spans = memo->spans();
     const bool inPieces = spans.size() > 1;
-    const std::string whole = inPieces && encoding.codePage != quorvel::utf8 ? Text() : std::string();
+    const std::string whole = inPieces && encoding.codePage != 0 ? Text() : std::string();
     const quorvel::EncodedText encoded = quorvel::encodeText(inPieces ? std::string_view(whole) : spans.front(), encoding);
     std::vector<std::string_view> parts{encoded.parts().front()};
-    if (inPieces && encoded.encoding.codePage == quorvel::utf8)
+    if (inPieces && encoded.encoding.codePage == 0)
         parts.insert(parts.end(), spans.begin(), spans.end());
     else
         parts.push_back(encoded.parts().back());
-    writeTextFile(fileName, TextParts(parts));
+    const SavedFile saved = writeTextFile(fileName, TextParts(parts), file, ask);
     encoding = encoded.encoding;
-    this->fileName = fileName;
+    file = saved.file;
     if (fileio::fullPath(fileName) == cutFile)
         cutAt = std::string::npos;
     if (memo->drafts)
         memo->drafts->dropped();
+    if (!saved.notFlushed.empty())
+        TellSavedWithoutFlush(fileName, saved.notFlushed);
 }
 
 // ---------------------------------------------------------------------------
@@ -186,7 +198,11 @@ TMemo::TMemo(QWidget *parent) : QWidget(parent), editor(new Editor(this))
     connect(editor, &Sci::SCN_MODIFIED, this,
             [this](int position, int type, const char *, int n) { modified(type, position, n); });
     installMemoAccessible();
-    connect(editor, &Sci::SCN_UPDATEUI, this, [this] { accessibleCaretMoved(this); });
+    connect(editor, &Sci::SCN_UPDATEUI, this, [this](int updated) {
+        if (updated & Sci::SC_UPDATE_SELECTION)
+            keepCaretOnClusters();
+        accessibleCaretMoved(this);
+    });
 }
 
 TMemo::~TMemo()
@@ -321,6 +337,7 @@ QWidget *TMemo::textArea() const { return editor->viewport(); }
 
 void TMemo::replaceRange(long from, long to, std::string_view text)
 {
+    makeRoomFor(text);
     Editing editing(this);
     send(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
     editor->SendScintilla(Sci::SCI_REPLACETARGET, uintptr_t(text.size()), text.data());
@@ -508,6 +525,10 @@ void TMemo::applyStyle()
     QFont font = textFont;
     if (font.pointSizeF() <= 0 && font.pixelSize() > 0)
         font.setPointSizeF(font.pixelSize() * 72.0 / logicalDpiY());
+    // The box shapes its text as any text box does (Arabic joined, marks on
+    // their letters, emoji sequences as one), whatever the font it is given
+    // leaves out for measuring fast.
+    font.setStyleStrategy(QFont::PreferDefault);
     editor->setFont(font);
     const QColor textColour = palette().color(QPalette::Text);
     // A fixed paper is a light-theme colour: with a dark theme's light text

@@ -9,25 +9,22 @@
 #include <QFont>
 #include <QWidget>
 
-#include <functional>
-
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/encoding.h"
-#include "vcl/events.h"
 #include "core/softbreaks.h"
+#include "files/textfile.h"
+#include "vcl/events.h"
+#include "vcl/filenotices.h"
 
 class QMenu;
 
 namespace vcl {
-
-class TMemo;
-class TOpenDialog;
-class DraftKeeper;
 
 // A list read from a file whose text ends at a zero byte (or a zero
 // character) before the file's end: told once, at the load, where it stood;
@@ -39,6 +36,10 @@ struct ZeroByteNotices {
     std::function<bool(const std::string &fileName, size_t offset)> ask;
 };
 void SetZeroByteNotices(ZeroByteNotices notices);
+
+class TMemo;
+class TOpenDialog;
+class DraftKeeper;
 
 // The memo's lines. It holds no text of its own: every call reads or changes
 // the memo.
@@ -59,24 +60,33 @@ public:
 
     // Reads the whole file as readTextFile (files/textfile.h) does, in the
     // encoding asked for where its bytes come back from it, else in the one
-    // its bytes show (files/textguess.h), and puts its text in as SetText.
-    // Raises what readTextFile raises, and "Text exceeds memo capacity" for
-    // a text that is larger than that in UTF-8; the memo is unchanged after
-    // an error.
+    // its bytes show (files/textguess.h), and puts its text in as SetText;
+    // the file becomes the list's. Raises what readTextFile raises, and
+    // "Text exceeds memo capacity" for a text that is larger than that in
+    // UTF-8; the memo and its file are unchanged after an error.
     void LoadFromFile(const std::string &fileName, std::optional<quorvel::TextEncoding> as = std::nullopt);
-    // Writes the text in the list's encoding (UTF-8 before any load), as
-    // writeTextFile does; raises what it raises, and EAbort when the file is
-    // the one the list was read from only up to a zero byte and the user
-    // keeps it (SetZeroByteNotices). A code-page list that now
-    // holds a character its code page lacks is written, and from then on
-    // kept, in UTF-8 with a byte-order mark.
-    void SaveToFile(const std::string &fileName);
-    // What the list is read in and written in.
+    // The same for a copy kept of a file (files/recovery.h), which becomes
+    // the list's file as it is now: a save onto it puts the copy back.
+    void LoadKeptCopy(const std::string &copyName, const std::string &fileName);
+    // Writes the text in the encoding of the file last loaded (UTF-8 before
+    // any), as writeTextFile does, and the file becomes the list's; raises
+    // what it raises. Over the list's file changed by another program, `ask`
+    // is asked first (the layer's box unless another is given). An 8-bit
+    // list that now holds a character its code page lacks is written, and
+    // from then on kept, in UTF-8 with a byte-order mark. Saved but its
+    // folder not flushed: the layer's warning box, and the save counts.
+    // Raises EAbort when the file is one the list was read from only up to
+    // a zero byte and the user keeps it (SetZeroByteNotices).
+    void SaveToFile(const std::string &fileName, const ChangedOnDiskQuestion &ask = AskReplaceChangedFile);
+
+    // The file the list came from or went to last; a list put back from a
+    // draft takes the file it knew then.
+    const ListFile &File() const { return file; }
+    void SetFile(const ListFile &f) { file = f; }
+
+    // The encoding the next save writes in; the one to write in from now on.
     quorvel::TextEncoding Encoding() const { return encoding; }
-    // What the next save writes in, until a load decides again.
     void SetEncoding(quorvel::TextEncoding e) { encoding = e; }
-    // The list's file: the one last loaded or saved; empty before either.
-    const std::string &FileName() const { return fileName; }
     // The user's choice of an encoding: the list's file read again in it
     // (LoadFromFile), or for a list without one, what its first save writes.
     void ReadAgainAs(quorvel::TextEncoding e);
@@ -88,10 +98,11 @@ class DraftKeeper;
     explicit TMemoLines(TMemo *memo) : memo(memo) {}
     // Line i, at most maxChars code points (UTF-8 sequences) of it.
     std::string codePoints(int i, size_t maxChars) const;
+    // Puts the file's text in; what it was read from.
+    ListFile load(const std::string &fileName, std::optional<quorvel::TextEncoding> as = std::nullopt);
     TMemo *memo;
     quorvel::TextEncoding encoding;
-    // The list's file, once it has one.
-    std::string fileName;
+    ListFile file;
     // Where the text the list was loaded with ended early in its file, and
     // which file that is (its full path).
     size_t cutAt = std::string::npos;
@@ -188,12 +199,25 @@ private:
     void setSelection(long anchor, long caret);
     // Whether pos is a break inside a word.
     bool midWordBreak(long pos) const;
+    // The word around [*start, *end) as the editor found it, also where
+    // breaks cut it.
+    void wholeWord(long *start, long *end) const;
+    // The nearest edge of a grapheme cluster (what a reader sees as one
+    // character) at pos: pos itself between clusters, else the edge after
+    // it (toward > 0), before it (toward < 0) or the nearer one (0).
+    long clusterEdge(long pos, int toward) const;
+    // The caret and the selection's anchor never rest inside a cluster.
+    void keepCaretOnClusters();
     // Where the editor draws the text.
     QWidget *textArea() const;
     // Replaces the editor's bytes [from, to) by text, as an edit of the user's.
     void replaceRange(long from, long to, std::string_view text);
     // The context menu's "Encoding" submenu, appended to the editor's menu.
     void addEncodingMenu(QMenu *menu);
+    // Raises std::bad_alloc, before the editor is touched, where it could not
+    // take text in: its buffer cannot take back an allocation that failed
+    // part-way.
+    void makeRoomFor(std::string_view text) const;
 
     void replaceText(const char *data, size_t size);
     void applyStyle();

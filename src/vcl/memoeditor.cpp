@@ -11,6 +11,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+
+#include "vcl/graphemes.h"
+#include "vcl/qtext.h"
 
 namespace vcl {
 
@@ -116,7 +120,7 @@ void TMemo::Editor::keyPressEvent(QKeyEvent *e)
 {
     const auto modifiers =
         e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    QsciCommand *bound = memo->breaks.empty() ? nullptr : standardCommands()->boundTo(e->key() | int(modifiers));
+    QsciCommand *bound = standardCommands()->boundTo(e->key() | int(modifiers));
     const QString text = e->text();
     const bool typing = !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !text.isEmpty()
                         && text.front() >= QChar(' ') && text.front() != QChar(0x7F);
@@ -124,8 +128,11 @@ void TMemo::Editor::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
-    if (typing)
+    if (typing) {
+        memo->makeRoomFor(fromQt(text));
+        memo->keepCaretOnClusters();
         overtypeAtBreak();
+    }
     if (typing && std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })) {
         // QScintilla drops a key whose text is one character beyond the
         // Basic Multilingual Plane (an emoji): it goes in as an input
@@ -141,8 +148,11 @@ void TMemo::Editor::keyPressEvent(QKeyEvent *e)
 
 void TMemo::Editor::inputMethodEvent(QInputMethodEvent *e)
 {
-    if (!e->commitString().isEmpty())
+    if (!e->commitString().isEmpty()) {
+        memo->makeRoomFor(fromQt(e->commitString()));
+        memo->keepCaretOnClusters();
         overtypeAtBreak();
+    }
     QsciScintilla::inputMethodEvent(e);
 }
 
@@ -207,7 +217,12 @@ bool TMemo::Editor::command(int message)
             caret += c->back ? -1 : 1;
         memo->setSelection(c->extend ? anchor : caret, caret);
         SendScintilla(static_cast<unsigned int>(c->move));
-        const long moved = memo->send(SCI_GETCURRENTPOS);
+        long moved = memo->send(SCI_GETCURRENTPOS);
+        // The editor steps by code points: on over the rest of a cluster.
+        if (const long edge = memo->clusterEdge(moved, c->back ? -1 : 1); edge != moved) {
+            memo->setSelection(c->extend ? anchor : edge, edge);
+            moved = edge;
+        }
         // A word cut by a break goes on in the next piece.
         const bool goesOn = c->word && moved != caret && (midWordBreak(moved) || midWordBreak(moved - 1));
         caret = moved;
@@ -224,12 +239,8 @@ void TMemo::Editor::mouseDoubleClickEvent(QMouseEvent *e)
     QsciScintilla::mouseDoubleClickEvent(e);
     if (memo->breaks.empty())
         return;
-    // The word, also where a break cuts it.
     long start = memo->send(SCI_GETSELECTIONSTART), end = memo->send(SCI_GETSELECTIONEND);
-    while (midWordBreak(end))
-        end = memo->send(SCI_WORDENDPOSITION, static_cast<unsigned long>(end + 1), 1);
-    while (midWordBreak(start - 1))
-        start = memo->send(SCI_WORDSTARTPOSITION, static_cast<unsigned long>(start - 1), 1);
+    memo->wholeWord(&start, &end);
     memo->setSelection(start, end);
 }
 
@@ -243,10 +254,65 @@ QMimeData *TMemo::Editor::toMimeData(const QByteArray &text, bool rectangular) c
     return QsciScintilla::toMimeData(QByteArray(plain.data(), qsizetype(plain.size())), rectangular);
 }
 
+QByteArray TMemo::Editor::fromMimeData(const QMimeData *source, bool &rectangular) const
+{
+    QByteArray text = QsciScintilla::fromMimeData(source, rectangular);
+    memo->makeRoomFor(std::string_view(text.constData(), size_t(text.size())));
+    return text;
+}
+
 bool TMemo::midWordBreak(long pos) const
 {
     const auto byteAt = [this](long p) { return send(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(p)); };
     return breaks.isBreak(pos) && pos > 0 && wordByte(byteAt(pos - 1)) && wordByte(byteAt(pos + 1));
+}
+
+void TMemo::wholeWord(long *start, long *end) const
+{
+    using Sci = QsciScintillaBase;
+    while (midWordBreak(*end))
+        *end = send(Sci::SCI_WORDENDPOSITION, static_cast<unsigned long>(*end + 1), 1);
+    while (midWordBreak(*start - 1))
+        *start = send(Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(*start - 1), 1);
+}
+
+long TMemo::clusterEdge(long pos, int toward) const
+{
+    using Sci = QsciScintillaBase;
+    const long line = lineAt(pos);
+    const long start = lineStart(line), end = lineEnd(line);
+    if (pos <= start || pos >= end)
+        return pos;
+    const auto byteAt = [this](long p) { return static_cast<unsigned char>(send(Sci::SCI_GETCHARAT, static_cast<unsigned long>(p))); };
+    // Mostly ASCII on both sides: always an edge there.
+    if (byteAt(pos - 1) < 0x80 && byteAt(pos) < 0x80)
+        return pos;
+    // A line of the box is short (a long one is shown in pieces that end
+    // between clusters): its bytes up to a little past pos are enough.
+    const long to = std::min(end, pos + 64);
+    std::string text(size_t(to - start), '\0');
+    editor->SendScintilla(Sci::SCI_GETTEXTRANGE, start, to, text.data());
+    const size_t at = size_t(pos - start);
+    const size_t from = graphemeLookStart(text, 0, at);
+    const Graphemes clusters(std::string_view(text).substr(from));
+    const long before = start + long(from + clusters.atOrBefore(at - from));
+    const long after = start + long(from + clusters.atOrAfter(at - from));
+    if (toward < 0 || (toward == 0 && pos - before <= after - pos))
+        return before;
+    return after;
+}
+
+void TMemo::keepCaretOnClusters()
+{
+    using Sci = QsciScintillaBase;
+    const long caret = send(Sci::SCI_GETCURRENTPOS), anchor = send(Sci::SCI_GETANCHOR);
+    // A selection takes in the whole clusters at its ends; a caret goes to
+    // the nearer edge.
+    const int outward = caret > anchor ? 1 : caret < anchor ? -1 : 0;
+    const long caretEdge = clusterEdge(caret, outward);
+    const long anchorEdge = outward == 0 ? caretEdge : clusterEdge(anchor, -outward);
+    if (caretEdge != caret || anchorEdge != anchor)
+        setSelection(anchorEdge, caretEdge);
 }
 
 } // namespace vcl

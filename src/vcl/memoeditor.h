@@ -7,6 +7,8 @@
 
 #include <QFocusEvent>
 
+#include <new>
+
 #include "vcl/memo.h"
 
 namespace vcl {
@@ -29,13 +31,11 @@ public:
 protected:
     bool event(QEvent *e) override
     {
-        Editing editing(memo);
-        return QsciScintilla::event(e);
+        return guarded([&] { return QsciScintilla::event(e); });
     }
     bool viewportEvent(QEvent *e) override
     {
-        Editing editing(memo);
-        return QsciScintilla::viewportEvent(e);
+        return guarded([&] { return QsciScintilla::viewportEvent(e); });
     }
     // A text box scrolls with the wheel whatever the modifiers; it never zooms.
     void wheelEvent(QWheelEvent *e) override { QsciScintillaBase::wheelEvent(e); }
@@ -50,19 +50,60 @@ protected:
     }
     void keyPressEvent(QKeyEvent *e) override;
     void inputMethodEvent(QInputMethodEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     // The editor's own menu, and the box's "Encoding" after it.
     void contextMenuEvent(QContextMenuEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
     QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
+    // What a paste or a drop puts in, once the box has room for it.
+    QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
 
 private:
+    // Runs one of the editor's events as an edit of the box. An error (no
+    // memory for what a paste, a drop or a key puts in) ends the event with
+    // the error box, and the list as it was: Scintilla's own event paths let
+    // it out, or catch it and only say so in their status.
+    template <typename Handle>
+    bool guarded(Handle handle)
+    {
+        bool handled = true;
+        runReporting([&] {
+            Editing editing(memo);
+            handled = handle();
+            if (SendScintilla(SCI_GETSTATUS) == SC_STATUS_BADALLOC) {
+                SendScintilla(SCI_SETSTATUS, 0L);
+                throw std::bad_alloc();
+            }
+        });
+        return handled;
+    }
     // Runs a command as if no break were there; false for one that needs not.
     bool command(int message);
     // Typing over the end of a piece replaces the character after its break.
     void overtypeAtBreak();
     bool midWordBreak(long pos) const { return memo->midWordBreak(pos); }
 
+    // Scintilla's Qt platform measures a run of text with a QTextLayout of
+    // the run alone, whose direction the run's first letter decides, and
+    // takes cursorToX after each character for where the character ends:
+    // in a right-to-left run those fall from right to left, so the run seems
+    // to end where it begins, takes no room and is never drawn. The box
+    // draws each row that holds right-to-left text itself, laid out as Qt
+    // lays out a paragraph (bidirectional order, shaping, fallback fonts),
+    // and finds the character under the mouse in that same layout.
+    class RowLayout;
+    // The rows in view that need it, drawn over what the editor drew.
+    void drawRightToLeftRows(const QRect &dirty);
+    // The position under a point of the text area, when its row is one the
+    // box draws; -1 otherwise.
+    long rightToLeftPositionAt(const QPoint &point) const;
+
     TMemo *memo;
+    // Where a drag of the mouse began, on a row the box draws; -1 for none.
+    long dragAnchor = -1;
 };
 
 } // namespace vcl

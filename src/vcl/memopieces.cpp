@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "vcl/graphemes.h"
 #include "vcl/memo.h"
 #include "vcl/memoeditor.h"
 
@@ -30,6 +31,18 @@ void makeSureOfRoom(const char *data, size_t size, size_t pieces)
 }
 
 } // namespace
+
+void TMemo::makeRoomFor(std::string_view text) const
+{
+    // The editor's buffer may move whole to grow (by a sixth of it at
+    // least), and its undo history keeps a copy of what comes in.
+    const size_t now = size_t(length());
+    const size_t lines = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+    void *volatile probe = std::malloc(now + now / 6 + 2 * text.size() + typingRoom + 2 * lines * sizeof(long));
+    if (!probe)
+        throw std::bad_alloc();
+    std::free(probe);
+}
 
 bool TMemo::needsFixing(bool insert, long pos, long n) const
 {
@@ -73,7 +86,7 @@ bool TMemo::fixLines()
         pieces.reserve(text.size() + text.size() / quorvel::SoftBreaks::longestPiece + 1);
         std::vector<long> offsets;
         size_t from = 0;
-        for (const size_t cut : quorvel::SoftBreaks::plan(text)) {
+        for (const size_t cut : quorvel::SoftBreaks::plan(text, lastGraphemeBoundary)) {
             pieces.append(text, from, cut - from);
             offsets.push_back(long(pieces.size()));
             pieces += '\n';
@@ -104,7 +117,7 @@ void TMemo::replaceText(const char *data, size_t size)
             return;
         }
     }
-    const std::vector<size_t> points = quorvel::SoftBreaks::plan({data, size});
+    const std::vector<size_t> points = quorvel::SoftBreaks::plan({data, size}, lastGraphemeBoundary);
     std::vector<long> at;
     at.reserve(points.size());
     // The pieces with their breaks go in a few megabytes at a time: each

@@ -7,6 +7,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDesktopServices>
+#include <QLineEdit>
 #include <QtTest>
 #include <QtTest/qtestaccessible.h>
 
@@ -61,6 +62,15 @@ public:
     // loop, so the call waits spinning it.
     QVariant call(const QString &path, const QString &interface, const QString &method, const QVariantList &args = {})
     {
+        const QVariantList all = callAll(path, interface, method, args);
+        if (all.isEmpty())
+            return QVariant();
+        const QVariant v = all.at(0);
+        return v.canConvert<QDBusVariant>() ? qvariant_cast<QDBusVariant>(v).variant() : v;
+    }
+    // Every value of the answer, as sent.
+    QVariantList callAll(const QString &path, const QString &interface, const QString &method, const QVariantList &args = {})
+    {
         QDBusMessage m = QDBusMessage::createMethodCall(app, path, interface, method);
         m.setArguments(args);
         QDBusPendingCall pending = bus.asyncCall(m, 5000);
@@ -69,10 +79,9 @@ public:
         while (!pending.isFinished() && t.elapsed() < 6000)
             QTest::qWait(10);
         const QDBusMessage reply = pending.reply();
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return QVariant();
-        const QVariant v = reply.arguments().at(0);
-        return v.canConvert<QDBusVariant>() ? qvariant_cast<QDBusVariant>(v).variant() : v;
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return {};
+        return reply.arguments();
     }
     QString roleName(QObject *o) { return call(path(o), "org.a11y.atspi.Accessible", "GetRoleName").toString(); }
     QString name(QObject *o)
@@ -475,6 +484,107 @@ private slots:
         QTest::keyClick(form->FillWordEdt, Qt::Key_Return);
         QCOMPARE(describe(cell(0, 0)), QStringLiteral("Highlighted: \"high\""));
         QCOMPARE(describe(cell(0, 1)), QStringLiteral("Highlighted: \"high\""));
+    }
+
+    // Each box counts its text in characters (code points), as AT-SPI does:
+    // an emoji is one, a caret set after it is after it, and the character
+    // at an offset is that one. Over the accessibility bus in a desktop
+    // session, and through Qt's interfaces everywhere.
+    void offsetsCountCharacters_data()
+    {
+        QTest::addColumn<QByteArray>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<int>("caret");   // where the caret is put before an x is typed
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("at");   // an offset whose character is read
+        QTest::addColumn<QString>("character");
+        const QString emoji = QString::fromUtf8("\U0001F600");
+        const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+        const QString hebrew = QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd");
+        for (const QByteArray box : {"FillWordsMemo", "FillWordEdt", "cell-editor"}) {
+            QTest::newRow(box + "-emoji") << box << "a" + emoji + "b" << 3 << 2 << "a" + emoji + "xb" << 1 << emoji;
+            QTest::newRow(box + "-two-emoji") << box << emoji + emoji << 2 << 1 << emoji + "x" + emoji << 1 << emoji;
+            QTest::newRow(box + "-accent") << box << QString::fromUtf8("a\u00e9b") << 3 << 2 << QString::fromUtf8("a\u00e9xb")
+                                           << 1 << QString::fromUtf8("\u00e9");
+            QTest::newRow(box + "-family") << box << "a" + family + "b" << 7 << 6 << "a" + family + "xb" << 2
+                                           << QString::fromUtf8("\u200D");
+            QTest::newRow(box + "-hebrew") << box << hebrew << 4 << 4 << hebrew + "x" << 0 << hebrew.left(1);
+        }
+    }
+    void offsetsCountCharacters()
+    {
+        QFETCH(QByteArray, box);
+        QFETCH(QString, text);
+        QFETCH(int, characters);
+        QFETCH(int, caret);
+        QFETCH(QString, typed);
+        QFETCH(int, at);
+        QFETCH(QString, character);
+        QWidget *w = nullptr;
+        const auto shows = [&] {
+            if (box == "FillWordsMemo")
+                return toQt(form->FillWordsMemo->Lines()->Text());
+            return static_cast<QLineEdit *>(w)->text();
+        };
+        if (box == "FillWordsMemo") {
+            form->FillWordsMemo->Lines()->SetText(fromQt(text));
+            w = form->FillWordsMemo;
+        } else if (box == "FillWordEdt") {
+            form->FillWordEdt->SetText(fromQt(text));
+            w = form->FillWordEdt;
+        } else {
+            fillGrid({fromQt(text)});
+            grid()->setFocus();
+            grid()->SetCurrent(0, 0);
+            QTest::keyClick(grid(), Qt::Key_F2);
+            QVERIFY(grid()->EditorMode());
+            w = QApplication::focusWidget();
+        }
+        w->setFocus();
+        QTRY_VERIFY(w->hasFocus());
+        QAccessibleTextInterface *reader = QAccessible::queryAccessibleInterface(w)->textInterface();
+        QVERIFY(reader);
+        QCOMPARE(reader->characterCount(), characters);
+        QCOMPARE(reader->text(0, characters), text);
+        int start = -1, end = -1;
+        QCOMPARE(reader->textAtOffset(at, QAccessible::CharBoundary, &start, &end), character);
+        QCOMPARE(start, at);
+        QCOMPARE(end, at + 1);
+        // Half a character put in (as Qt's bridge cuts an emoji) is left out.
+        QAccessible::queryAccessibleInterface(w)->editableTextInterface()->insertText(0, QString(QChar(0xD83D)));
+        QCOMPARE(shows(), text);
+
+        if (!QAccessible::isActive()) {
+            reader->setCursorPosition(caret);
+            QTest::keyClick(w, Qt::Key_X);
+            QCOMPARE(shows(), typed);
+            QCOMPARE(reader->cursorPosition(), caret + 1);
+            return;   // no bus offscreen; the desktop-session run asks over AT-SPI too
+        }
+        AtSpi atspi;
+        QVERIFY(atspi.ok());
+        const QString path = AtSpi::path(w);
+        const QString textIface = QStringLiteral("org.a11y.atspi.Text");
+        const auto property = [&](const char *name) {
+            return atspi.call(path, "org.freedesktop.DBus.Properties", "Get", {textIface, QString(name)}).toInt();
+        };
+        QCOMPARE(property("CharacterCount"), characters);
+        QCOMPARE(atspi.call(path, textIface, "GetText", {0, -1}).toString(), text);
+        const QVariantList unit = atspi.callAll(path, textIface, "GetTextAtOffset", {at, 0u});   // a character
+        QCOMPARE(unit.size(), 3);
+        QCOMPARE(unit.at(0).toString(), character);
+        QCOMPARE(unit.at(1).toInt(), at);
+        QCOMPARE(unit.at(2).toInt(), at + 1);
+        QVERIFY(atspi.call(path, textIface, "SetCaretOffset", {caret}).toBool());
+        QTest::keyClick(w, Qt::Key_X);
+        QCOMPARE(shows(), typed);
+        QCOMPARE(property("CaretOffset"), caret + 1);
+        QCOMPARE(atspi.call(path, textIface, "GetCharacterAtOffset", {caret}).toInt(), int('x'));
+        // Qt 6.4's bridge answers with the first byte of the character's
+        // UTF-8, sign-extended: no interface of the program's reaches that.
+        QEXPECT_FAIL("", "Qt's AT-SPI bridge sends the first UTF-8 byte of a character beyond ASCII", Continue);
+        QCOMPARE(atspi.call(path, textIface, "GetCharacterAtOffset", {at}).toInt(), int(character.toUcs4().at(0)));
     }
 
     // What a listening screen reader is told; needs Qt's accessibility on,

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <unistd.h>
@@ -13,7 +15,7 @@
 #include "durable/child.h"
 #include "support/files.h"
 #include "support/modal.h"
-#include "support/vclmain.h"
+#include "vcl/application.h"
 #include "support/window.h"
 #include "vcl/drafts.h"
 #include "vcl/filenotices.h"
@@ -22,20 +24,26 @@
 
 using namespace vcl;
 
+using modal::NoBox;
+
 class FileNotices : public window::Fixture {
     Q_OBJECT
 
     QTemporaryDir state;
 
-    void loadAndEdit(const QString &file)
+    void edit()
     {
-        loadList(file);
-        if (QTest::currentTestFailed())
-            return;
         form->FillWordsMemo->setFocus();
         QTest::keyClick(form->FillWordsMemo, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(form->FillWordsMemo, 'x');
         QVERIFY(form->Modified());
+    }
+
+    void loadAndEdit(const QString &file)
+    {
+        loadList(file);
+        if (!QTest::currentTestFailed())
+            edit();
     }
 
 private slots:
@@ -46,7 +54,7 @@ private slots:
     }
     void init()
     {
-        QDir(state.path() + "/quorvel/drafts").removeRecursively();
+        QDir(state.path() + "/quorvel").removeRecursively();
         QVERIFY(showWindow());
     }
     void cleanup() { closeWindow(); }
@@ -181,7 +189,7 @@ private slots:
         const QString file = path("list.txt");
         {
             DraftFile gone;
-            QCOMPARE(gone.keep({text, QFile::encodeName(file).toStdString(), {1252, false}, 1700000000}),
+            QCOMPARE(gone.keep({text, QFile::encodeName(file).toStdString(), {1252, false}, 1700000000, {}}),
                      std::string());
         }
         modal::SeenBox seen;
@@ -208,6 +216,34 @@ private slots:
         QCOMPARE(form->SaveDialog1->FileName(), QFile::encodeName(file).toStdString());
         saveList(file);
         QCOMPARE(readFile(file), std::string("caf\xE9 cr\xE8me\r\nlast line, unsaved"));
+    }
+
+    // A draft put back knows its file as the list knew it then: another
+    // program's change since is asked about before a save goes over it.
+    void restoredDraftAsksOverAnotherProgramsChanges()
+    {
+        const QString file = path("list.txt");
+        writeFile(file, "one\r\n");
+        {
+            DraftFile gone;
+            const std::string name = QFile::encodeName(file).toStdString();
+            QCOMPARE(gone.keep({"one\r\ntwo", name, {}, 1700000000, listFileOf(name)}), std::string());
+        }
+        writeFile(file, "one\r\nfrom another program\r\n");
+        {
+            modal::Answer reply{modal::pressButton("&Yes")};
+            form->FillWordsMemo->Drafts()->offerLeft();
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QCOMPARE(listText(), std::string("one\r\ntwo"));
+        modal::SeenBox seen;
+        {
+            modal::Answer reply{modal::typePath(file), modal::readMessageBox(seen), modal::pressKey(Qt::Key_Return)};
+            QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QVERIFY2(seen.text.contains("has been changed by another program"), qPrintable(seen.text));
+        QCOMPARE(readFile(file), std::string("one\r\nfrom another program\r\n"));
     }
 
     // Saving onto the loaded file after another program rewrote it: the
@@ -258,31 +294,137 @@ private slots:
         QCOMPARE(readFile(file), std::string("changed elsewhere\r\n"));
     }
 
-    // A save in place killed before its cut: the next start shows one box
-    // over the window naming the file and its kept copy; the start after
-    // shows none.
-    void startAfterACrashTellsOfTheCopy()
+    // A save in place killed at `killedAt` (durable/trace.cpp): the copy of
+    // what the file held before; empty when none is left.
+    QString crash(const QString &file, const std::string &old, const char *killedAt)
     {
-        form.reset();
-        // The drafts the tests before left (their windows went with edits)
-        // are not this start's question.
-        QDir(state.path() + "/quorvel/drafts").removeRecursively();
-        const QString file = path("crashed.txt"), other = path("crashed-link.txt"), next = path("next.txt");
-        const std::string old = "the list before the crash\r\n";
+        const QString other = file + ".link", next = path("next.txt");
         writeFile(file, old);
         // A second name: the save writes in place.
-        QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()), 0);
+        QFile::remove(other);
+        if (::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()) != 0)
+            return {};
         writeFile(next, "the list being saved\r\n");
         const durable::Outcome o =
             durable::runSaver(QFile::encodeName(file).toStdString(), QFile::encodeName(next).toStdString(),
                               {{"XDG_STATE_HOME", QFile::encodeName(state.path()).toStdString()},
                                {"LD_PRELOAD", QUORVEL_TRACE_LIB},
-                               {"QUORVEL_TRACE_KILL", "truncate"}});
-        QVERIFY(o.killed);
-        const std::vector<LeftCopy> left = interruptedSaves();
-        QCOMPARE(left.size(), size_t(1));
-        const QString copy = QFile::decodeName(QByteArray::fromStdString(left[0].copy));
-        QVERIFY(copy.startsWith(state.path() + "/quorvel/"));
+                               {"QUORVEL_TRACE_KILL", killedAt}});
+        const std::vector<LeftCopy> left = o.killed ? interruptedSaves() : std::vector<LeftCopy>{};
+        return left.size() == 1 ? QFile::decodeName(QByteArray::fromStdString(left[0].copy)) : QString();
+    }
+
+    static QString aboutCopy(const QString &file, const QString &copy)
+    {
+        return "A save of \"" + file + "\" was cut short the last time the program ran. The file now holds neither "
+               "the list it held before that save nor the whole list the save was writing.\n\nThe list as it was "
+               "before that save is kept in:\n\"" + copy + "\"\n\n";
+    }
+
+    // The three answers to the box: Yes puts the copy in the list, unsaved
+    // and named after its file, and the copy goes; No deletes it; Cancel
+    // keeps it for the next start. The list stays otherwise as it was.
+    void keptCopyAnswers_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("yes-opens") << "&Yes" << true << false;
+        QTest::newRow("no-deletes") << "&No" << false << false;
+        QTest::newRow("cancel-keeps") << "Cancel" << false << true;
+    }
+    void keptCopyAnswers()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, opened);
+        QFETCH(bool, kept);
+        const QString file = path("crashed.txt");
+        const std::string old = "the list before the crash\r\n";
+        const QString copy = crash(file, old, "truncate");
+        QVERIFY(!copy.isEmpty());
+        const std::string before = listText();
+        const OpenKeptCopy open = [&](const std::string &f, const std::string &c) {
+            form->OnOpenKeptCopy(form.get(), f, c);
+        };
+        modal::SeenBox seen;
+        {
+            modal::Answer reply{modal::readMessageBox(seen), modal::pressButton(button)};
+            TellOfInterruptedSaves(open);
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QCOMPARE(seen.title, QStringLiteral("Warning"));
+        QCOMPARE(seen.text, aboutCopy(file, copy)
+                                + "Open the kept copy in the phrase list? Yes opens it as an unsaved list named after "
+                                  "its file, so that Save puts it back; No deletes the kept copy; Cancel keeps it, "
+                                  "and it is offered again at the next start.");
+        QCOMPARE(QFile::exists(copy), kept);
+        QCOMPARE(interruptedSaves().size(), size_t(kept));
+        QCOMPARE(form->Modified(), opened);
+        if (!opened) {
+            QCOMPARE(listText(), before);
+            return;
+        }
+        QCOMPARE(listText(), old);
+        QCOMPARE(grid()->Cell(0, 0), std::string("the list before the crash"));
+        // Save proposes the file's name, and puts the copy back over it.
+        modal::Answer reply{modal::pressKey(Qt::Key_Return)};
+        QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
+        QVERIFY2(reply.ok(), reply.why());
+        QCOMPARE(readFile(file), old);
+        QVERIFY(!form->Modified());
+    }
+
+    // Where the save had written its file whole before it was killed, or had
+    // not touched it yet, the copy goes without a word.
+    void copyNoLongerNeededGoesSilently_data()
+    {
+        QTest::addColumn<QByteArray>("killedAt");
+        QTest::newRow("written-whole") << QByteArray("flush-file#3");
+        QTest::newRow("not-yet-touched") << QByteArray("rewind");
+    }
+    void copyNoLongerNeededGoesSilently()
+    {
+        QFETCH(QByteArray, killedAt);
+        QVERIFY(crash(path("whole.txt"), "old\r\n", killedAt.constData()).isEmpty());
+        NoBox watch;
+        TellOfInterruptedSaves([](const std::string &, const std::string &) {});
+        QVERIFY2(watch.seen.isEmpty(), qPrintable(watch.seen));
+        QVERIFY(entries(state.path() + "/quorvel/recovery").isEmpty());
+    }
+
+    // The new file in place, its folder's flush failed: the save counts, and
+    // a warning says it may not survive a power cut, with the system's reason.
+    void folderNotFlushedIsSaidAfterTheSave()
+    {
+        edit();
+        const QString file = path("unflushed.txt");
+        modal::SeenBox seen;
+        qputenv("QUORVEL_TRACE_FAIL", "flush-folder");
+        {
+            modal::Answer reply{modal::typePath(file), modal::readMessageBox(seen), modal::pressButton("OK")};
+            QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        qunsetenv("QUORVEL_TRACE_FAIL");
+        QCOMPARE(seen.title, QStringLiteral("Warning"));
+        QCOMPARE(seen.text, "The phrase list was saved to \"" + file
+                                + "\", but the folder that holds it could not be flushed to the disk: Input/output "
+                                  "error.\n\nThe save may not survive a power cut.");
+        QCOMPARE(readFile(file), listText());
+        QVERIFY(!form->Modified());
+    }
+
+    // At the program's start, one box over the window for the copy; the
+    // start after shows it again until it is answered.
+    void startAfterACrashAsksOfTheCopy()
+    {
+        form.reset();
+        // The drafts the tests before left (their windows went with edits)
+        // are not this start's question.
+        QDir(state.path() + "/quorvel/drafts").removeRecursively();
+        const QString file = path("started.txt");
+        const QString copy = crash(file, "the list before the crash\r\n", "truncate");
+        QVERIFY(!copy.isEmpty());
 
         // The program's start: its window, and the box over it. Once the box
         // is answered the window closes and the start-up's event loop ends.
@@ -298,31 +440,29 @@ private slots:
             }
         });
         closer.start(20);
-        modal::Answer reply{modal::readMessageBox(seen), modal::pressButton("OK")};
+        modal::Answer reply{modal::readMessageBox(seen), modal::pressButton("Cancel")};
         Application->Run();
         QVERIFY2(reply.ok(), reply.why());
-        QCOMPARE(seen.title, QStringLiteral("Warning"));
         QCOMPARE(seen.icon, QMessageBox::Warning);
-        QCOMPARE(seen.text, "A save was cut short the last time the program ran, so its file may hold only part of "
-                            "the phrase list.\n\n\"" + file + "\" as it was before that save is kept in:\n\""
-                                + copy + "\"\n\nNothing has been put back. Open the kept copy to take what you need "
-                                         "from it.");
-
-        // Told once: the next start shows nothing.
-        QString shown;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-            if (QWidget *w = QApplication::activeModalWidget()) {
-                shown = modal::describe(w);
-                modal::dismissAll();
-            }
-        });
-        watch.start(10);
-        TellOfInterruptedSaves();
-        QVERIFY2(shown.isEmpty(), qPrintable(shown));
-        QCOMPARE(readFile(copy), old);
+        QVERIFY2(seen.text.startsWith(aboutCopy(file, copy) + "Open the kept copy"), qPrintable(seen.text));
+        QCOMPARE(interruptedSaves().size(), size_t(1));
     }
 };
 
-QUORVEL_TEST_MAIN(FileNotices)
+// The trace library (durable/trace.cpp) in this process too, for a save of
+// the window's whose folder flush fails.
+int main(int argc, char *argv[])
+{
+    const char *preloaded = std::getenv("LD_PRELOAD");
+    if (!preloaded || !std::strstr(preloaded, QUORVEL_TRACE_LIB)) {
+        ::setenv("LD_PRELOAD", QUORVEL_TRACE_LIB, 1);
+        ::execv("/proc/self/exe", argv);
+        return 127;
+    }
+    ::unsetenv("LD_PRELOAD");   // not for the children the tests start
+    TApplication application(argc, argv);
+    FileNotices test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_filenotices.moc"

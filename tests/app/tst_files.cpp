@@ -1,6 +1,10 @@
 // The phrase list's files and the question before unsaved edits are lost,
 // driven through the window's buttons and the real boxes and dialogs.
+#include <QAccessible>
+#include <QClipboard>
+#include <QMimeData>
 #include <QMessageBox>
+#include <QProcess>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -344,6 +348,85 @@ private slots:
             QVERIFY(Application->QueryEndSession());
             QVERIFY2(reply.ok(), reply.why());
         }
+    }
+
+    // A paste, a drop or an assistive technology's insert that needs more
+    // memory than the process may have: the window lives on, the list is as
+    // it was, one box says so, and typing goes on. 150 MB of text, and 200 MB
+    // more address space than the process has, in a process of its own: this
+    // test run again (a forked one would wait for ever on the painting
+    // threads it lacks).
+    void pasteWithoutMemory_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("ctrl-v") << "paste";
+        QTest::newRow("drop") << "drop";
+        QTest::newRow("accessible-insert") << "accessible";
+    }
+    void pasteWithoutMemory()
+    {
+        QFETCH(QString, how);
+        const QString result = path("result.txt");
+        if (qEnvironmentVariableIsSet("QUORVEL_PASTE_RESULT")) {
+            writeFile(qEnvironmentVariable("QUORVEL_PASTE_RESULT"), pasteUnderALimit(how));
+            return;
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUORVEL_PASTE_RESULT", result);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"pasteWithoutMemory:" + QString::fromLatin1(QTest::currentDataTag())});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(QString::fromStdString(readFile(result)), QStringLiteral("Out of memory., list kept, typing goes on"));
+    }
+
+private:
+    std::string pasteUnderALimit(const QString &how)
+    {
+        const std::string before = listText();
+        const QString huge(150 << 20, QLatin1Char('p'));
+        QMimeData dropped;
+        dropped.setText(huge);
+        QApplication::clipboard()->setText(huge);
+        const std::string status = readFile("/proc/self/status");
+        const size_t at = status.find("VmSize:");
+        const unsigned long kb = at == std::string::npos ? 0 : std::stoul(status.substr(at + 7));
+        rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = rlim_t(kb + 200 * 1024) * 1024;
+        if (!kb || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            return "no limit";
+        QStringList boxes;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                box->reject();
+            }
+        });
+        watch.start(10);
+        form->FillWordsMemo->setFocus();
+        if (how == "paste") {
+            QTest::keyClick(form->FillWordsMemo, Qt::Key_V, Qt::ControlModifier);
+        } else if (how == "drop") {
+            QWidget *area = form->FillWordsMemo->findChild<QAbstractScrollArea *>()->viewport();
+            const QPointF at(area->width() / 2, area->height() / 2);
+            QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(area, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(area, &drop);
+        } else {
+            // As the accessibility bus calls it: from the event loop.
+            QTimer::singleShot(0, form.get(), [&] {
+                QAccessible::queryAccessibleInterface(form->FillWordsMemo)->editableTextInterface()->insertText(0, huge);
+            });
+        }
+        QTest::qWait(200);
+        const bool kept = listText() == before && !form->Modified();
+        QTest::keyClick(form->FillWordsMemo, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(form->FillWordsMemo, 'x');
+        return boxes.join('|').toStdString() + (kept ? ", list kept" : ", list changed")
+               + (listText() == "x" + before ? ", typing goes on" : ", typing lost");
     }
 };
 

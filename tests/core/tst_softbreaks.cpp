@@ -78,6 +78,22 @@ private slots:
         QFETCH(Points, cuts);
         QCOMPARE(SoftBreaks::plan({text.constData(), size_t(text.size())}), cuts);
     }
+    // Where a piece may end is the caller's rule (what a reader sees as one
+    // character): each piece ends where it says, asked from the piece's start.
+    void planEndsPiecesWhereTheRuleSays()
+    {
+        // A rule of the tests' own: a character is three bytes.
+        static Points askedFrom;
+        askedFrom.clear();
+        const SoftBreaks::PieceEnd everyThird = [](std::string_view, size_t from, size_t cut) {
+            askedFrom.push_back(from);
+            return cut - cut % 3;
+        };
+        const std::string text = std::string(16385, 'x');
+        const Points cuts = SoftBreaks::plan(text, everyThird);
+        QCOMPARE(cuts, Points({4095, 8190, 12285, 16380}));
+        QCOMPARE(askedFrom, Points({0, 4095, 8190, 12285}));
+    }
     void planReadsOnlyTheTextGiven()
     {
         // A line one byte over the limit, and past the end of the text (in

@@ -1,9 +1,10 @@
 // A save in a process of its own, for the tests that kill it or trace its
 // system calls: saver TARGET SOURCE writes SOURCE's bytes to TARGET as the
-// phrase box does (in parts), and says what the save raised. "saving" on a
-// line of its own marks the moment the save begins. saver --draft SOURCE
-// keeps SOURCE's bytes as a window's draft of a list of "list.txt" instead,
-// and lets go of it as a window gone without its question would.
+// phrase box does (in parts), and says what the save raised, or that its
+// folder could not be flushed. "saving" on a line of its own marks the
+// moment the save begins. saver --draft SOURCE keeps SOURCE's bytes as a
+// window's draft of a list of "list.txt" instead, and lets go of it as a
+// window gone without its question would.
 #include <QtGlobal>
 
 #include <csignal>
@@ -35,7 +36,7 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     if (std::string_view(argv[1]) == "--draft") {
         vcl::DraftFile draft;
-        const std::string why = draft.keep({text, "list.txt", {1252, false}, 1700000000});
+        const std::string why = draft.keep({text, "list.txt", {1252, false}, 1700000000, {}});
         std::printf("%s\n", why.c_str());
         std::fflush(stdout);
         // Still running, its draft its own, until the test lets it go on.
@@ -43,7 +44,9 @@ int main(int argc, char **argv)
         return why.empty() ? 0 : 1;
     }
     try {
-        vcl::writeTextFile(argv[1], vcl::TextParts(parts));
+        const vcl::SavedFile saved = vcl::writeTextFile(argv[1], vcl::TextParts(parts));
+        if (!saved.notFlushed.empty())
+            std::printf("saved, folder not flushed: %s\n", saved.notFlushed.c_str());
     } catch (const vcl::Exception &e) {
         std::printf("%s\n", e.what());
         return 1;

@@ -1,9 +1,10 @@
 // Loaded into a save's process (LD_PRELOAD) to see the order of what reaches
 // the disk. Each call below is written as one line to the file
 // $QUORVEL_TRACE: "flush-file", "flush-folder", "link", "rename",
-// "truncate", and "rewind" for a file open for writing sought to its start. $QUORVEL_TRACE_KILL names one of them: the process is killed
-// on it, before the call, as a crash there would ($QUORVEL_TRACE_STOP: it
-// stops there until it is told to go on). $QUORVEL_TRACE_FAIL
+// "truncate", and "rewind" for a file open for writing sought to its start.
+// $QUORVEL_TRACE_KILL names one of them: the process is killed on it, before
+// the call, as a crash there would ("flush-file#3": on the third of them;
+// $QUORVEL_TRACE_STOP: it stops there until it is told to go on). $QUORVEL_TRACE_FAIL
 // likewise makes the first such call fail with EIO; "write" there makes the
 // second large write fail with ENOSPC, as a disk filling up part-way would.
 // With $QUORVEL_TRACE_CLOCK set, each line also gives the moment of the call
@@ -67,9 +68,13 @@ bool note(const char *what)
             ::close(fd);
         }
     }
-    const char *kill = std::getenv("QUORVEL_TRACE_KILL");
-    if (kill && std::strcmp(kill, what) == 0)
-        ::raise(SIGKILL);
+    if (const char *kill = std::getenv("QUORVEL_TRACE_KILL")) {
+        static int seen = 0;
+        const char *count = std::strchr(kill, '#');
+        const size_t n = count ? size_t(count - kill) : std::strlen(kill);
+        if (std::strncmp(kill, what, n) == 0 && what[n] == '\0' && ++seen == (count ? std::atoi(count + 1) : 1))
+            ::raise(SIGKILL);
+    }
     const char *stop = std::getenv("QUORVEL_TRACE_STOP");
     if (stop && std::strcmp(stop, what) == 0)
         ::raise(SIGSTOP);

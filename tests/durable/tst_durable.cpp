@@ -68,8 +68,9 @@ private slots:
     void saveReachesTheDiskInOrder();
     void failedStepLeavesTheOldFileWhole_data();
     void failedStepLeavesTheOldFileWhole();
-    void crashLeavesACopyToldOfOnce_data();
-    void crashLeavesACopyToldOfOnce();
+    void crashLeavesACopyUntilItIsRemoved_data();
+    void crashLeavesACopyUntilItIsRemoved();
+    void leftoverOfAKilledSaveGoesAtTheNextSave();
     void inPlaceWithoutRoomForTheCopyIsRefused();
     void saveToTheLongestPath();
     void loadWithoutRoomForTheList();
@@ -108,7 +109,6 @@ void Durable::init()
 
 void Durable::cleanup()
 {
-    vcl::SetChangedOnDiskQuestion(nullptr);
     dir.reset();
     state.reset();
 }
@@ -263,8 +263,9 @@ void Durable::failedStepLeavesTheOldFileWhole_data()
     QTest::newRow("naming-new-file") << "none" << QByteArray("link") << io << true;
     QTest::newRow("rename-replacing") << "regular" << QByteArray("rename") << io << true;
     // Renamed already: the new list is in place, but may not survive a power
-    // cut, so the list stays unsaved.
-    QTest::newRow("folder-flush") << "regular" << QByteArray("flush-folder") << io << false;
+    // cut. The save counts, and says so with the system's reason.
+    QTest::newRow("folder-flush") << "regular" << QByteArray("flush-folder")
+                                  << QByteArray("saved, folder not flushed: Input/output error") << false;
     // Written in place: the old bytes are put back from the copy.
     QTest::newRow("in-place-part-way") << "hardLink" << QByteArray("write")
                                        << QByteArray("Stream write error. No space left on device") << true;
@@ -284,7 +285,7 @@ void Durable::failedStepLeavesTheOldFileWhole()
     const QStringList before = entries(folder);
     const durable::Outcome o = durable::runSaver(
         at("list.txt"), at("new.txt"), childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE_FAIL", failing.toStdString()}}));
-    QCOMPARE(o.exitCode, 1);
+    QCOMPARE(o.exitCode, oldKept ? 1 : 0);
     QCOMPARE(QByteArray::fromStdString(o.said), said);
     const QStringList after = entries(folder);
     if (setup == "none") {
@@ -297,38 +298,59 @@ void Durable::failedStepLeavesTheOldFileWhole()
     QVERIFY(vcl::interruptedSaves().empty());
 }
 
-// A crash between the writes in place and the cut: the file holds the new
-// list and the old one's tail, and the copy the whole old list. The next
-// start is told of it once; a save still running is not told of.
-void Durable::crashLeavesACopyToldOfOnce_data()
+// A crash while a save writes in place: where the file is cut off, the copy
+// is left (and told of at every start) until it is removed; where the save
+// had not touched the file yet, or had written it whole, it is removed at
+// once. A save still running is not told of.
+void Durable::crashLeavesACopyUntilItIsRemoved_data()
 {
     QTest::addColumn<QByteArray>("name");
-    QTest::newRow("list") << QByteArray("list.txt");
+    QTest::addColumn<QByteArray>("killedAt");
+    QTest::addColumn<bool>("needed");
+    QTest::newRow("before-the-cut") << QByteArray("list.txt") << QByteArray("truncate") << true;
     // Named as the record beside a copy is.
-    QTest::newRow("named-like-a-record") << QByteArray("notes.origin");
-    QTest::newRow("long-name") << QByteArray(250, 'n');
+    QTest::newRow("named-like-a-record") << QByteArray("notes.origin") << QByteArray("truncate") << true;
+    QTest::newRow("long-name") << QByteArray(250, 'n') << QByteArray("truncate") << true;
+    // A record's lines are told apart from the end.
+    QTest::newRow("line-break-in-name") << QByteArray("two\n12 lines") << QByteArray("truncate") << true;
+    QTest::newRow("before-the-writes") << QByteArray("list.txt") << QByteArray("rewind") << false;
+    // The record's flush, the copy's, then the file's own, written whole.
+    QTest::newRow("written-whole") << QByteArray("list.txt") << QByteArray("flush-file#3") << false;
 }
 
-void Durable::crashLeavesACopyToldOfOnce()
+void Durable::crashLeavesACopyUntilItIsRemoved()
 {
     QFETCH(QByteArray, name);
-    const std::string old = list("old", 300000), file = at(name.toStdString());
+    QFETCH(QByteArray, killedAt);
+    QFETCH(bool, needed);
+    const std::string old = list("old", 300000), newer = list("new", 100000), file = at(name.toStdString());
     writeFile(file, old);
     QCOMPARE(::link(file.c_str(), at("other name.txt").c_str()), 0);
-    writeFile(at("new.txt"), list("new", 100000));
+    writeFile(at("new.txt"), newer);
     const durable::Outcome o = durable::runSaver(
-        file, at("new.txt"), childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE_KILL", "truncate"}}));
+        file, at("new.txt"), childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE_KILL", killedAt.toStdString()}}));
     QVERIFY(o.killed);
-    QVERIFY(readFile(file) != old);
+    const QString records = QString::fromStdString(stateFolder + "/quorvel/recovery");
+    QCOMPARE(entries(records).size(), 1);
 
-    const std::vector<vcl::LeftCopy> left = vcl::interruptedSaves();
+    std::vector<vcl::LeftCopy> left = vcl::interruptedSaves();
+    if (!needed) {
+        QVERIFY(left.empty());
+        QVERIFY(entries(records).isEmpty());
+        QVERIFY(readFile(file) == (killedAt == "rewind" ? old : newer));
+        return;
+    }
     QCOMPARE(left.size(), size_t(1));
     QCOMPARE(left[0].file, file);
+    QVERIFY(left[0].now == vcl::LeftCopy::Now::Neither);
     QVERIFY(QByteArray::fromStdString(left[0].copy).startsWith(QByteArray::fromStdString(stateFolder + "/quorvel/")));
     QVERIFY(readFile(left[0].copy) == old);
-    vcl::markTold(left[0]);
+    // Kept for later: told of again.
+    left = vcl::interruptedSaves();
+    QCOMPARE(left.size(), size_t(1));
+    vcl::removeLeftCopy(left[0]);
+    QVERIFY(entries(records).isEmpty());
     QVERIFY(vcl::interruptedSaves().empty());
-    QVERIFY(readFile(left[0].copy) == old);
 
     // Another window's save, stopped (not ended) while it writes in place.
     writeFile(file, old);
@@ -340,6 +362,36 @@ void Durable::crashLeavesACopyToldOfOnce()
     QCOMPARE(stopped.exitCode, 0);
     QCOMPARE(seenWhileRunning, size_t(0));
     QVERIFY(vcl::interruptedSaves().empty());
+}
+
+// Killed between naming its new file and the rename: the file it named is
+// left; the next save into that folder removes it, but never the new file
+// of a save still running there.
+void Durable::leftoverOfAKilledSaveGoesAtTheNextSave()
+{
+    const QRegularExpression ours("^\\.quorvel-[0-9a-f]{6}$");
+    setUp("regular", list("old", 1000));
+    writeFile(at("new.txt"), list("new", 2000));
+    const durable::Outcome killed = durable::runSaver(
+        at("list.txt"), at("new.txt"), childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE_KILL", "rename"}}));
+    QVERIFY(killed.killed);
+    QCOMPARE(entries(folder).filter(ours).size(), 1);
+
+    // A save into that folder, stopped before its rename, while another runs.
+    writeFile(at("second.txt"), "");
+    QStringList whileStopped;
+    const durable::Outcome stopped = durable::runSaver(
+        at("second.txt"), at("new.txt"), childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE_STOP", "rename"}}),
+        {[&] {
+             vcl::writeTextFile(at("third.txt"), std::string_view("third\r\n"));
+             whileStopped = entries(folder).filter(ours);
+         },
+         {}});
+    QCOMPARE(stopped.exitCode, 0);
+    // The killed save's file went; the stopped one's stayed until its rename.
+    QCOMPARE(whileStopped.size(), 1);
+    QVERIFY(entries(folder).filter(ours).isEmpty());
+    QVERIFY(readFile(at("second.txt")) == list("new", 2000));
 }
 
 // Where no recovery copy can be kept, the file is not written in place.
@@ -400,16 +452,26 @@ void Durable::loadWithoutRoomForTheList()
 void Durable::changedOnDiskAsksFirst_data()
 {
     QTest::addColumn<QString>("change");   // what another program does after the load
+    QTest::addColumn<QString>("loadedAs");   // the name the list was loaded by
+    QTest::addColumn<QString>("savedAs");    // and saved to
     QTest::addColumn<bool>("asks");
-    QTest::newRow("rewritten-in-place") << "rewrite" << true;
-    QTest::newRow("replaced-same-size") << "replace" << true;
-    QTest::newRow("only-its-time") << "touch" << true;
-    QTest::newRow("unchanged") << "none" << false;
-    QTest::newRow("removed") << "remove" << false;
-    QTest::newRow("saving-elsewhere") << "elsewhere" << false;
+    QTest::newRow("rewritten-in-place") << "rewrite" << "list.txt" << "list.txt" << true;
+    QTest::newRow("replaced-same-size") << "replace" << "list.txt" << "list.txt" << true;
+    QTest::newRow("only-its-time") << "touch" << "list.txt" << "list.txt" << true;
+    // Size and time as they were (touch -r, cp -p): the change time tells.
+    QTest::newRow("time-put-back") << "timeBack" << "list.txt" << "list.txt" << true;
+    QTest::newRow("unchanged") << "none" << "list.txt" << "list.txt" << false;
+    QTest::newRow("removed") << "remove" << "list.txt" << "list.txt" << false;
+    QTest::newRow("saving-elsewhere") << "rewrite" << "list.txt" << "other.txt" << false;
+    // The file is known by what it is, whatever name reaches it.
+    QTest::newRow("loaded-by-a-link") << "rewrite" << "link.txt" << "list.txt" << true;
+    QTest::newRow("saved-by-a-link") << "rewrite" << "list.txt" << "link.txt" << true;
+    QTest::newRow("link-replaced-behind") << "replace" << "link.txt" << "list.txt" << true;
+    QTest::newRow("saved-by-a-hard-link") << "rewrite" << "list.txt" << "hard.txt" << true;
+    QTest::newRow("unchanged-by-a-hard-link") << "none" << "list.txt" << "hard.txt" << false;
     // The list's own save is remembered as the file's version.
-    QTest::newRow("saved-then-changed") << "saveThenRewrite" << true;
-    QTest::newRow("saved-unchanged") << "save" << false;
+    QTest::newRow("saved-then-changed") << "saveThenRewrite" << "list.txt" << "list.txt" << true;
+    QTest::newRow("saved-unchanged") << "save" << "list.txt" << "list.txt" << false;
 }
 
 // Asked before the file last loaded or saved is written over when another
@@ -417,21 +479,26 @@ void Durable::changedOnDiskAsksFirst_data()
 void Durable::changedOnDiskAsksFirst()
 {
     QFETCH(QString, change);
+    QFETCH(QString, loadedAs);
+    QFETCH(QString, savedAs);
     QFETCH(bool, asks);
     const std::string file = at("list.txt"), loaded = "loaded list\r\n", ours = "our list\r\n";
     writeFile(file, loaded);
+    QCOMPARE(::symlink(file.c_str(), at("link.txt").c_str()), 0);
+    QCOMPARE(::link(file.c_str(), at("hard.txt").c_str()), 0);
     QStringList asked;
     bool answer = false;
-    vcl::SetChangedOnDiskQuestion([&](const std::string &name) {
+    const vcl::ChangedOnDiskQuestion ask = [&](const std::string &name) {
         asked << QString::fromStdString(name);
         return answer;
-    });
-    (void)vcl::readTextFile(file, 1 << 20);
+    };
+    vcl::ListFile known = vcl::readTextFile(at(loadedAs.toStdString()), 1 << 20).file();
 
-    std::string theirs = "their list, longer\r\n", target = file;
+    std::string theirs = "their list, longer\r\n";
+    const std::string target = at(savedAs.toStdString());
     if (change == "rewrite" || change == "saveThenRewrite") {
         if (change == "saveThenRewrite")
-            vcl::writeTextFile(file, ours);
+            known = vcl::writeTextFile(file, ours, known, ask).file;
         writeFile(file, theirs);
     } else if (change == "replace") {
         theirs = "their list!!\r\n";   // as long as the loaded one
@@ -441,16 +508,22 @@ void Durable::changedOnDiskAsksFirst()
         theirs = loaded;
         const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
         QCOMPARE(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    } else if (change == "timeBack") {
+        struct stat before {};
+        QCOMPARE(::stat(file.c_str(), &before), 0);
+        theirs = "theirs list\r\n";   // as long as the loaded one
+        writeFile(file, theirs);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
     } else if (change == "remove") {
         QCOMPARE(::unlink(file.c_str()), 0);
-    } else if (change == "elsewhere") {
-        target = at("other.txt");
+        QCOMPARE(::unlink(at("hard.txt").c_str()), 0);
     } else if (change == "save") {
-        vcl::writeTextFile(file, ours);
+        known = vcl::writeTextFile(file, ours, known, ask).file;
     }
 
-    QCOMPARE(raised<vcl::EAbort>([&] { vcl::writeTextFile(target, ours); }), asks ? "Operation aborted" : "");
-    QCOMPARE(asked, asks ? QStringList{QString::fromStdString(file)} : QStringList{});
+    QCOMPARE(raised<vcl::EAbort>([&] { vcl::writeTextFile(target, ours, known, ask); }), asks ? "Operation aborted" : "");
+    QCOMPARE(asked, asks ? QStringList{QString::fromStdString(target)} : QStringList{});
     if (!asks) {
         QVERIFY(readFile(target) == ours);
         return;
@@ -458,9 +531,9 @@ void Durable::changedOnDiskAsksFirst()
     QVERIFY(readFile(file) == theirs);
     // Yes: the list replaces it, and is the file's version from then on.
     answer = true;
-    vcl::writeTextFile(file, ours);
+    known = vcl::writeTextFile(target, ours, known, ask).file;
     QVERIFY(readFile(file) == ours);
-    vcl::writeTextFile(file, ours);
+    vcl::writeTextFile(target, ours, known, ask);
     QCOMPARE(asked.size(), 2);
 }
 
@@ -604,7 +677,7 @@ void Durable::sharedStateFolderIsRefused()
     QVERIFY(readFile(at("list.txt")) == newer);
     // Nor is a draft kept there.
     vcl::DraftFile draft;
-    QCOMPARE(draft.keep({"typed", "", {}, 0}), named("drafts"));
+    QCOMPARE(draft.keep({"typed", "", {}, 0, {}}), named("drafts"));
 
     QStringList now;
     for (QDirIterator it(QString::fromStdString(theirs), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,

@@ -36,7 +36,6 @@ private slots:
     {
         for (const QString &e : entries(dir.path()))
             QFile::remove(dir.filePath(e));
-        vcl::SetChangedOnDiskQuestion(nullptr);
     }
 
     // Written as it is, read with every line break made CR LF; a replaced
@@ -91,17 +90,20 @@ private slots:
         QCOMPARE(QByteArray(value), QByteArray("kept"));
     }
 
-    // The list's file changed by another program since the load: asked.
+    // The list's file changed by another program since the load: asked,
+    // also when saved through a symbolic link to it.
     void changedOnDiskAsks()
     {
         writeFile(at("list.txt"), "loaded\r\n");
-        (void)vcl::readTextFile(name("list.txt"), 1 << 20);
+        QVERIFY(QFile::link(at("list.txt"), at("link.txt")));
+        const vcl::ListFile known = vcl::readTextFile(name("link.txt"), 1 << 20).file();
         writeFile(at("list.txt"), "changed elsewhere, longer\r\n");
         int asked = 0;
-        vcl::SetChangedOnDiskQuestion([&](const std::string &) { return ++asked, false; });
-        QCOMPARE(raised<vcl::EAbort>([&] { vcl::writeTextFile(name("list.txt"), std::string_view("ours\r\n")); }),
-                 std::string("Operation aborted"));
-        QCOMPARE(asked, 1);
+        const auto no = [&](const std::string &) { return ++asked, false; };
+        for (const char *target : {"list.txt", "link.txt"})
+            QCOMPARE(raised<vcl::EAbort>([&] { vcl::writeTextFile(name(target), std::string_view("ours\r\n"), known, no); }),
+                     std::string("Operation aborted"));
+        QCOMPARE(asked, 2);
         QCOMPARE(readFile(at("list.txt")), std::string("changed elsewhere, longer\r\n"));
     }
 };

@@ -18,6 +18,7 @@
 #include "support/bytes.h"
 #include "support/files.h"
 #include "support/forked.h"
+#include "support/keys.h"
 #include "support/phrases.h"
 #include "support/raised.h"
 #include "files/exception.h"
@@ -455,18 +456,17 @@ void Memo::aLoadRefusedOnceReadKeepsTheListsFile()
     const std::string list = str(path("list.txt").toLocal8Bit());
     writeFile(list, "ours\r\n");
     QStringList asked;
-    vcl::SetChangedOnDiskQuestion([&](const std::string &name) {
+    const auto no = [&](const std::string &name) {
         asked << QString::fromStdString(name);
         return false;
-    });
+    };
     memo->Lines()->LoadFromFile(list);
     // Six bytes of an 8-bit list, twelve in UTF-8: more than the box takes.
     writeFile(path("accents.txt"), "\xE9\xE9\xE9\xE9\xE9\xE9");
     QCOMPARE(raised<vcl::EOutOfResources>([&] { memo->Lines()->LoadFromFile(str(path("accents.txt").toLocal8Bit())); }),
              std::string("Text exceeds memo capacity"));
     writeFile(list, "their list\r\n");
-    const std::string said = raised<vcl::EAbort>([&] { memo->Lines()->SaveToFile(list); });
-    vcl::SetChangedOnDiskQuestion(nullptr);
+    const std::string said = raised<vcl::EAbort>([&] { memo->Lines()->SaveToFile(list, no); });
     QCOMPARE(said, std::string("Operation aborted"));
     QCOMPARE(asked, QStringList{path("list.txt")});
     QCOMPARE(readFile(list), std::string("their list\r\n"));
@@ -582,28 +582,6 @@ void Memo::longLinesListAndCountAsLoaded()
     const int before = changes;
     memo->Lines()->SetText(text);
     QCOMPARE(changes, before);
-}
-
-// Keys written as "Right", "S+Right" (Shift), "C+Delete" (Ctrl), "CS+Left".
-void press(QWidget *w, const QString &keys)
-{
-    static const std::map<QString, Qt::Key> names = {
-        {"Left", Qt::Key_Left},     {"Right", Qt::Key_Right},         {"Down", Qt::Key_Down},
-        {"Home", Qt::Key_Home},     {"End", Qt::Key_End},             {"Delete", Qt::Key_Delete},
-        {"Backspace", Qt::Key_Backspace}, {"Z", Qt::Key_Z},       {"Insert", Qt::Key_Insert},
-        {"C", Qt::Key_C},           {"X", Qt::Key_X},
-    };
-    for (const QString &k : keys.split(' ', Qt::SkipEmptyParts)) {
-        const QString name = k.section('+', -1);
-        const QString mods = k.contains('+') ? k.section('+', 0, 0) : QString();
-        Qt::KeyboardModifiers m;
-        if (mods.contains('C'))
-            m |= Qt::ControlModifier;
-        if (mods.contains('S'))
-            m |= Qt::ShiftModifier;
-        QVERIFY2(names.count(name), qPrintable(name));
-        QTest::keyClick(w, names.at(name), m);
-    }
 }
 
 void Memo::keysTreatABreakAsNothing_data()

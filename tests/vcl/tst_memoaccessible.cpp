@@ -128,6 +128,8 @@ private slots:
         QTest::newRow("zero-byte") << QString::fromLatin1("a\r\0\nb", 5) << QByteArray("a\r\n\0\r\nb", 7);
         QTest::newRow("only-zero") << QString(QChar(0)) << QByteArray("\0", 1);
         QTest::newRow("non-ascii") << toQt("\xD0\x96\n\xF0\x9F\x98\x80") << QByteArray("\xD0\x96\r\n\xF0\x9F\x98\x80");
+        // Half an emoji, as Qt's bridge leaves one it cuts: no '?' for it.
+        QTest::newRow("lone-surrogate") << QString(QStringLiteral("a") + QChar(0xD83D)) << QByteArray("a");
     }
     void putInTextBreaksLinesAsTheBoxDoes()
     {

@@ -9,12 +9,12 @@ namespace vcl::fileio {
 FileStamp stampOf(const struct stat &info)
 {
 #ifdef Q_OS_MACOS
-    const timespec &time = info.st_mtimespec;
+    const timespec &time = info.st_mtimespec, &changed = info.st_ctimespec;
 #else
-    const timespec &time = info.st_mtim;
+    const timespec &time = info.st_mtim, &changed = info.st_ctim;
 #endif
     return {uint64_t(info.st_dev), uint64_t(info.st_ino), uint64_t(info.st_size), int64_t(time.tv_sec),
-            int64_t(time.tv_nsec)};
+            int64_t(time.tv_nsec),  int64_t(changed.tv_sec), int64_t(changed.tv_nsec)};
 }
 
 std::string notAFile(mode_t mode)

@@ -36,9 +36,14 @@ std::string freshId()
 // The head of a draft's file; the list's text follows it to the end.
 std::string head(const ListDraft &draft)
 {
+    const FileStamp &s = draft.known.stamp;
+    std::string known = "known " + std::to_string(draft.known.path.size());
+    for (const uint64_t n : {s.device, s.inode, s.size, uint64_t(s.seconds), uint64_t(s.nanoseconds),
+                             uint64_t(s.changeSeconds), uint64_t(s.changeNanoseconds)})
+        known += " " + std::to_string(n);
     return magic + "changed " + std::to_string(draft.changed) + "\nencoding " + std::to_string(draft.encoding.codePage)
            + " " + (draft.encoding.byteOrderMark ? "1" : "0") + "\nfile " + std::to_string(draft.fileName.size()) + "\n"
-           + draft.fileName + "\n";
+           + draft.fileName + "\n" + known + "\n" + draft.known.path + "\n";
 }
 
 // A number after `word` and a space, up to the line's end; false when the
@@ -81,7 +86,14 @@ bool parse(std::string bytes, ListDraft &draft)
     draft.changed = changed[0];
     draft.encoding = {int(encoding[0]), encoding[1] != 0};
     draft.fileName = std::string(view.substr(at, size_t(length[0])));
-    bytes.erase(0, at + size_t(length[0]) + 1);
+    at += size_t(length[0]) + 1;
+    std::vector<long long> known;
+    if (!field(view, at, "known", known) || known.size() != 8 || at + size_t(known[0]) >= view.size()
+        || view[at + size_t(known[0])] != '\n')
+        return false;
+    draft.known.path = std::string(view.substr(at, size_t(known[0])));
+    draft.known.stamp = {uint64_t(known[1]), uint64_t(known[2]), uint64_t(known[3]), known[4], known[5], known[6], known[7]};
+    bytes.erase(0, at + size_t(known[0]) + 1);
     draft.text = std::move(bytes);
     return true;
 }

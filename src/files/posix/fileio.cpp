@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <new>
 
 #include <sys/stat.h>
@@ -36,6 +37,16 @@ bool currentStamp(const std::string &name, FileStamp &stamp)
         return false;
     stamp = stampOf(info);
     return true;
+}
+
+std::string resolvedPath(const std::string &name)
+{
+    char *resolved = ::realpath(name.c_str(), nullptr);
+    if (!resolved)
+        return fullPath(name);
+    std::string path(resolved);
+    std::free(resolved);
+    return path;
 }
 
 #if defined(__linux__)

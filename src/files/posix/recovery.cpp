@@ -7,8 +7,12 @@
 
 #include <sys/file.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <optional>
 #include <random>
+#include <vector>
 
 #include "files/paths.h"
 #include "files/posix/recoverycopy.h"
@@ -35,11 +39,12 @@ namespace fileio {
 namespace {
 
 // Each record is a folder of its own in the recovery folder, holding the
-// copy under the file's own name N and "N.origin", the file's full path. A
-// finished copy has its name; while it is made it is "N.partial". Once the
-// user has been told, "N.origin" becomes "N.told". Every folder is opened
-// through statefolder.h: a record, or a folder above it, that is not the
-// user's alone is neither written nor told of.
+// copy under the file's own name N and "N.origin": the file's full path on a
+// line, then the new text's length and digest on one. A finished copy has
+// its name; while it is made it is "N.partial". ("N.told" is an origin the
+// user was told of by an earlier version, which kept copies for ever.) Every
+// folder is opened through statefolder.h: a record, or a folder above it,
+// that is not the user's alone is neither written nor told of.
 const std::string originSuffix = ".origin", toldSuffix = ".told", partialSuffix = ".partial";
 
 // The copy's name in its record: the file's own, cut short enough for the
@@ -85,9 +90,102 @@ void removeRecord(int records, const std::string &record)
     ::unlinkat(records, record.c_str(), AT_REMOVEDIR);
 }
 
+// What a record's origin says: the file, and what was to replace its bytes
+// (no digest in an earlier version's).
+struct Origin {
+    std::string file;
+    uint64_t size = 0;
+    std::string digest;
+};
+
+bool readOrigin(int fd, Origin &origin)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    if (text.size() < 2 || text.back() != '\n')
+        return false;
+    text.pop_back();
+    // The last line, read from the end: a name may hold line breaks.
+    const size_t end = text.rfind('\n');
+    const size_t space = end == std::string::npos ? end : text.find(' ', end);
+    const bool digits = space != std::string::npos && space > end + 1
+                        && text.find_first_not_of("0123456789", end + 1) == space;
+    if (!digits) {
+        origin.file = text;   // an earlier version's: the name alone
+        return true;
+    }
+    origin.file = text.substr(0, end);
+    origin.size = std::strtoull(text.c_str() + end + 1, nullptr, 10);
+    origin.digest = text.substr(space + 1);
+    return !origin.file.empty();
+}
+
+// Whether the rest of two files holds the same bytes.
+bool sameBytes(int a, int b)
+{
+    std::vector<char> x(1 << 20), y(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(a, x.data(), x.size());
+        if (n < 0)
+            return false;
+        size_t got = 0;
+        while (got < size_t(n)) {
+            const ssize_t m = ::read(b, y.data() + got, size_t(n) - got);
+            if (m <= 0)
+                return false;
+            got += size_t(m);
+        }
+        if (std::memcmp(x.data(), y.data(), size_t(n)) != 0)
+            return false;
+        if (n == 0)
+            return ::read(b, y.data(), 1) == 0;
+    }
+}
+
+std::string digestOf(int fd)
+{
+    Digest digest;
+    std::vector<char> buffer(1 << 20);
+    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
+        digest.add(std::string_view(buffer.data(), size_t(n)));
+    return digest.result();
+}
+
+// What the file holds now, beside its copy (opened in its record); nullopt
+// where the copy is needed no longer: the file is the whole new list, or
+// still the old one.
+std::optional<LeftCopy> stillNeeded(const Origin &origin, int copy, const std::string &copyPath)
+{
+    LeftCopy left;
+    left.file = origin.file;
+    left.copy = copyPath;
+    struct stat info {};
+    if (::stat(origin.file.c_str(), &info) != 0 && errno == ENOENT) {
+        left.now = LeftCopy::Now::Gone;
+        return left;
+    }
+    std::string why;
+    const Descriptor file(openRegular(AT_FDCWD, origin.file.c_str(), O_RDONLY, info, why));
+    if (file < 0) {
+        left.now = LeftCopy::Now::Unreadable;
+        left.reason = why;
+        return left;
+    }
+    if (!origin.digest.empty() && uint64_t(info.st_size) == origin.size && digestOf(file) == origin.digest)
+        return std::nullopt;
+    struct stat kept {};
+    if (::fstat(copy, &kept) == 0 && kept.st_size == info.st_size && ::lseek(file, 0, SEEK_SET) == 0
+        && sameBytes(file, copy))
+        return std::nullopt;
+    left.now = origin.digest.empty() ? LeftCopy::Now::NotBefore : LeftCopy::Now::Neither;
+    return left;
+}
+
 } // namespace
 
-int RecoveryCopy::make(int from, uint64_t bytes, const std::string &file)
+int RecoveryCopy::make(int from, uint64_t bytes, const std::string &file, const NewText &next)
 {
     StateFolder all = openStateFolder("recovery", true);
     where = all.path;
@@ -114,7 +212,8 @@ int RecoveryCopy::make(int from, uint64_t bytes, const std::string &file)
     // Where the system keeps no locks (some network homes) a second window
     // could tell of this save while it runs; that is all.
     ::flock(origin, LOCK_EX);
-    if (const int error = writeString(origin, fullPath(file) + "\n"))
+    if (const int error =
+            writeString(origin, fullPath(file) + "\n" + std::to_string(next.size) + " " + next.digest + "\n"))
         return error;
     const std::string partial = name + partialSuffix;
     copy = Descriptor(::openat(folder, partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
@@ -180,26 +279,31 @@ std::vector<LeftCopy> interruptedSaves()
             if (!told && !endsWith(name, originSuffix))
                 continue;
             const Descriptor fd(openOwnFile(record, name, O_RDONLY));
-            std::string file;
-            char buffer[4096];
-            for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-                file.append(buffer, size_t(n));
-            if (file.empty() || file.back() != '\n')
+            Origin origin;
+            if (fd < 0 || !readOrigin(fd, origin))
                 continue;
-            file.pop_back();
-            const std::string copy = copyName(file);
+            const std::string copy = copyName(origin.file);
             if (name != copy + (told ? toldSuffix : originSuffix))
                 continue;
             whole = true;
-            // Told of already; or a save still running, which holds its
-            // record locked.
-            if (told || (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK))
+            // A save still running holds its record locked.
+            if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
                 break;
             struct stat info {};
-            if (::fstatat(record, copy.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            if (::fstatat(record, copy.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
                 removeRecord(all.fd, entry);   // cut short before its file was touched
-            else if (S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
-                left.push_back({file, all.path + "/" + entry + "/" + copy});
+                break;
+            }
+            if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+                break;
+            const Descriptor kept(openOwnFile(record, copy, O_RDONLY));
+            std::optional<LeftCopy> needed;
+            if (kept >= 0)
+                needed = stillNeeded(origin, kept, all.path + "/" + entry + "/" + copy);
+            if (needed)
+                left.push_back(std::move(*needed));
+            else if (kept >= 0)
+                removeRecord(all.fd, entry);
             break;
         }
         // A record without its file is a save cut short before it touched
@@ -211,16 +315,13 @@ std::vector<LeftCopy> interruptedSaves()
     return left;
 }
 
-void markTold(const LeftCopy &left)
+void removeLeftCopy(const LeftCopy &left)
 {
     using namespace fileio;
     const StateFolder all = openStateFolder("recovery", false);
-    const Place copy = placeOf(left.copy), record = placeOf(copy.folder);
-    Descriptor folder;
-    std::string why;
-    if (all.fd < 0 || record.folder != all.path || openOwnFolder(all.fd, record.name, false, folder, why) != 0)
-        return;
-    ::renameat(folder, (copy.name + originSuffix).c_str(), folder, (copy.name + toldSuffix).c_str());
+    const Place record = placeOf(placeOf(left.copy).folder);
+    if (all.fd >= 0 && record.folder == all.path)
+        removeRecord(all.fd, record.name);
 }
 
 } // namespace vcl

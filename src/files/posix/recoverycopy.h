@@ -11,9 +11,14 @@ namespace vcl::fileio {
 
 class RecoveryCopy {
 public:
+    // What the save will write: its length and digest (fileio::Digest).
+    struct NewText {
+        uint64_t size;
+        std::string digest;
+    };
     // Keeps the first `size` bytes of `from` (the file `file`), on the disk
-    // before it returns. 0 or the error.
-    int make(int from, uint64_t size, const std::string &file);
+    // before it returns, with what is to replace them. 0 or the error.
+    int make(int from, uint64_t size, const std::string &file, const NewText &next);
     // Puts the kept bytes back over `to`, cut to their length, flushed.
     int restore(int to) const;
     // The copy and its record go; the save is over.

@@ -7,7 +7,12 @@
 
 #include <random>
 
+#include <dirent.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+
+#include <algorithm>
+#include <string_view>
 
 #include "files/posix/descriptor.h"
 #include "files/posix/recoverycopy.h"
@@ -26,13 +31,48 @@ void letGoOf(Descriptor &old)
     QThreadPool::globalInstance()->start([fd] { ::close(fd); });
 }
 
-// A name of our own for a new file in a folder, short whatever the file's.
+// A name of our own for a new file in a folder, short whatever the file's:
+// the prefix and six lower-case hex digits.
+constexpr std::string_view freshPrefix = ".quorvel-";
+
 std::string freshName()
 {
     static std::mt19937 random{std::random_device{}()};
-    char name[32];
-    std::snprintf(name, sizeof name, ".quorvel-%06x", unsigned(random() & 0xFFFFFF));
-    return name;
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%06x", unsigned(random() & 0xFFFFFF));
+    return std::string(freshPrefix) + digits;
+}
+
+bool isFreshName(std::string_view name)
+{
+    if (name.size() != freshPrefix.size() + 6 || !name.starts_with(freshPrefix))
+        return false;
+    name.remove_prefix(freshPrefix.size());
+    return std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// New files that saves killed part-way left in the folder: every save holds
+// its own locked until it is renamed, so one that nobody holds is nobody's.
+// Only the user's own go.
+void removeLeftovers(int folder)
+{
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *names = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!names) {
+        if (listing >= 0)
+            ::close(listing);
+        return;
+    }
+    while (const dirent *e = ::readdir(names)) {
+        if (!isFreshName(e->d_name))
+            continue;
+        struct stat info {};
+        std::string why;
+        const Descriptor fd(openRegular(folder, e->d_name, O_RDONLY | O_NOFOLLOW, info, why));
+        if (fd >= 0 && info.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(folder, e->d_name, 0);
+    }
+    ::closedir(names);
 }
 
 // The folder refuses new files (its rights, immutable, or read-only around
@@ -55,6 +95,7 @@ struct SafeReplace::State {
     std::string temp;       // out's name while it has one
     bool inPlace = false;
     uint64_t expected = 0;
+    std::function<std::string()> digest;
     FileWriter writer;
     RecoveryCopy copy;
     bool copied = false;
@@ -72,6 +113,8 @@ struct SafeReplace::State {
         if (canName) {
             out = Descriptor(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
             if (out >= 0) {
+                // Locked before it has a name: no sweep ever takes it.
+                ::flock(out, LOCK_EX);
                 unnamed = true;
                 return 0;
             }
@@ -81,6 +124,10 @@ struct SafeReplace::State {
 #endif
         return underFreshName([&](const char *name) {
             out = Descriptor(::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+            // Another save's sweep could take the name in the moment before
+            // the lock; this save then fails at its rename, the old file whole.
+            if (out >= 0)
+                ::flock(out, LOCK_EX);
             return out >= 0;
         });
     }
@@ -150,7 +197,7 @@ struct SafeReplace::State {
 #endif
         if (!oldReadable)
             throw createError(name, systemReason(EACCES));
-        if (const int error = copy.make(old, uint64_t(oldInfo.st_size), file)) {
+        if (const int error = copy.make(old, uint64_t(oldInfo.st_size), file, {expected, digest ? digest() : ""})) {
             copy.discard();
             throw writeError("No copy of the old file could be kept in " + copy.whyNot(error));
         }
@@ -215,10 +262,11 @@ SafeReplace::~SafeReplace()
         d->cancel();
 }
 
-void SafeReplace::open(uint64_t size)
+void SafeReplace::open(uint64_t size, std::function<std::string()> digest)
 {
     State &s = *d;
     s.expected = size;
+    s.digest = std::move(digest);
     const auto refuse = [&](const std::string &reason) { throw createError(s.name, reason); };
     if (const int error = unusableName(s.name))
         refuse(systemReason(error));
@@ -234,6 +282,7 @@ void SafeReplace::open(uint64_t size)
 #endif
     if (s.folder < 0)
         refuse(systemReason(errno));
+    removeLeftovers(s.folder);
     const char *base = s.place.name.c_str();
 
     struct stat info {};
@@ -289,12 +338,12 @@ void SafeReplace::write(std::string_view part)
         d->fail(error);
 }
 
-void SafeReplace::commit()
+std::string SafeReplace::commit()
 {
     State &s = *d;
     if (s.inPlace) {
         s.finishInPlace(s.writer.written());
-        return;
+        return {};
     }
     if (const int error = s.writer.flush())
         s.fail(error);
@@ -303,7 +352,7 @@ void SafeReplace::commit()
     // carries rights of its own.
     if (s.hasOld() && (!sameAttributes(s.old, s.out) || ::fchmod(s.out, s.oldInfo.st_mode & 07777) != 0)) {
         s.lateInPlace();
-        return;
+        return {};
     }
     if (s.unnamed)
         if (const int error = s.giveName())
@@ -312,7 +361,7 @@ void SafeReplace::commit()
         // A file mounted onto the name.
         if (s.hasOld() && errno == EBUSY) {
             s.lateInPlace();
-            return;
+            return {};
         }
         s.fail(errno);
     }
@@ -327,8 +376,7 @@ void SafeReplace::commit()
     const int error = flushFolder(s.folder);
     if (s.hasOld())
         letGoOf(s.old);
-    if (error)
-        throw writeError(error);
+    return error ? systemReason(error) : std::string();
 }
 
 void SafeReplace::cancel() { d->cancel(); }

@@ -27,7 +27,7 @@ FileText readTextFile(const std::string &fileName, size_t capacity, std::optiona
         refuse(why);
     // Refused before anything is read into memory.
     if (uint64_t(info.st_size) > capacity)
-        throw tooLarge();
+        throw EOutOfResources();
 
     FileText text;
     try {
@@ -44,7 +44,7 @@ FileText readTextFile(const std::string &fileName, size_t capacity, std::optiona
         refuse(systemReason(ENOMEM));
     }
     text.finish(capacity, as);
-    remember(fileName, stampOf(info));
+    text.source = {resolvedPath(fileName), stampOf(info)};
     return text;
 }
 

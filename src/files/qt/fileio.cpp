@@ -18,7 +18,15 @@ FileStamp stampOf(const QFileInfo &info)
 {
     // Qt tells no inode; a file put in another's place mostly differs in time.
     const qint64 ms = info.lastModified().toMSecsSinceEpoch();
-    return {0, 0, uint64_t(info.size()), ms / 1000, (ms % 1000) * 1000000};
+    const qint64 changed = info.metadataChangeTime().toMSecsSinceEpoch();
+    return {0, 0, uint64_t(info.size()), ms / 1000, (ms % 1000) * 1000000, changed / 1000, (changed % 1000) * 1000000};
+}
+
+std::string resolvedPath(const std::string &name)
+{
+    const QFileInfo info(fileNameToQt(name));
+    const QString path = info.canonicalFilePath();
+    return path.isEmpty() ? fullPath(name) : fileNameFromQt(QDir::toNativeSeparators(path));
 }
 
 bool currentStamp(const std::string &name, FileStamp &stamp)

@@ -14,6 +14,6 @@ std::string stateFolder()
 }
 
 std::vector<LeftCopy> interruptedSaves() { return {}; }
-void markTold(const LeftCopy &) {}
+void removeLeftCopy(const LeftCopy &) {}
 
 } // namespace vcl

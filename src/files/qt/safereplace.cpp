@@ -31,7 +31,7 @@ SafeReplace::SafeReplace(const std::string &fileName) : d(std::make_unique<State
 
 SafeReplace::~SafeReplace() { cancel(); }
 
-void SafeReplace::open(uint64_t)
+void SafeReplace::open(uint64_t, std::function<std::string()>)
 {
     State &s = *d;
     if (const int error = unusableName(s.name))
@@ -67,7 +67,7 @@ void SafeReplace::write(std::string_view part)
     d->written += qint64(part.size());
 }
 
-void SafeReplace::commit()
+std::string SafeReplace::commit()
 {
     State &s = *d;
     bool done = false;
@@ -84,6 +84,8 @@ void SafeReplace::commit()
     if (!done)
         throw writeError(withoutFullStop(why));
     currentStamp(s.name, s.stamp);
+    // Qt's files flush no folder: nothing to tell of.
+    return {};
 }
 
 void SafeReplace::cancel()

@@ -25,7 +25,7 @@ FileText readTextFile(const std::string &fileName, size_t capacity, std::optiona
         throw openError(fileName, withoutFullStop(fileNameFromQt(file.errorString())));
     const qint64 size = file.size();
     if (size < 0 || uint64_t(size) > capacity)
-        throw tooLarge();
+        throw EOutOfResources();
     FileStamp before;
     currentStamp(fileName, before);
     FileText text;
@@ -36,7 +36,7 @@ FileText readTextFile(const std::string &fileName, size_t capacity, std::optiona
         throw openError(fileName, systemReason(ENOMEM));
     }
     text.finish(capacity, as);
-    remember(fileName, before);
+    text.source = {resolvedPath(fileName), before};
     return text;
 }
 

@@ -75,7 +75,7 @@ void accessibleCaretMoved(TMemo *memo)
     QAccessible::updateAccessibility(&event);
 }
 
-MemoAccessible::MemoAccessible(TMemo *memo) : QAccessibleWidget(memo, QAccessible::EditableText) {}
+MemoAccessible::MemoAccessible(TMemo *memo) : TextBoxAccessible(memo) {}
 
 TMemo *MemoAccessible::memo() const { return static_cast<TMemo *>(widget()); }
 
@@ -138,15 +138,6 @@ QAccessible::State MemoAccessible::state() const
     return s;
 }
 
-void *MemoAccessible::interface_cast(QAccessible::InterfaceType t)
-{
-    if (t == QAccessible::TextInterface)
-        return static_cast<QAccessibleTextInterface *>(this);
-    if (t == QAccessible::EditableTextInterface)
-        return static_cast<QAccessibleEditableTextInterface *>(this);
-    return QAccessibleWidget::interface_cast(t);
-}
-
 void MemoAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
 {
     *startOffset = *endOffset = 0;
@@ -161,8 +152,6 @@ int MemoAccessible::selectionCount() const
     // A selection of breaks alone selects nothing of the list.
     return memo()->SelLength() > 0 ? 1 : 0;
 }
-
-void MemoAccessible::addSelection(int startOffset, int endOffset) { setSelection(0, startOffset, endOffset); }
 
 void MemoAccessible::removeSelection(int selectionIndex)
 {
@@ -220,10 +209,7 @@ bool MemoAccessible::boundaries(long position, QAccessible::TextBoundaryType bou
             *start = send(Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(*end), 1);
         }
         // A word cut by a break goes on in the next piece.
-        while (memo()->midWordBreak(*end))
-            *end = send(Sci::SCI_WORDENDPOSITION, static_cast<unsigned long>(*end + 1), 1);
-        while (memo()->midWordBreak(*start - 1))
-            *start = send(Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(*start - 1), 1);
+        memo()->wholeWord(start, end);
         return true;
     case QAccessible::LineBoundary:
     case QAccessible::ParagraphBoundary:
@@ -348,15 +334,11 @@ QString MemoAccessible::attributes(int offset, int *startOffset, int *endOffset)
         .arg(rgb(fore), rgb(back));
 }
 
-void MemoAccessible::deleteText(int startOffset, int endOffset) { replaceText(startOffset, endOffset, QString()); }
-
-void MemoAccessible::insertText(int offset, const QString &text) { replaceText(offset, offset, text); }
-
 void MemoAccessible::replaceText(int startOffset, int endOffset, const QString &text)
 {
     const long start = position(std::max(0, startOffset));
     const long end = endOffset > startOffset ? position(endOffset, false) : start;
-    memo()->replaceRange(start, std::max(start, end), withCrLf(text));
+    memo()->replaceRange(start, std::max(start, end), withCrLf(withoutLoneSurrogates(text)));
 }
 
 } // namespace vcl

@@ -5,8 +5,7 @@
 // list of a million lines.
 #pragma once
 
-#include <QAccessible>
-#include <QAccessibleWidget>
+#include "vcl/accessible/textboxaccessible.h"
 
 namespace vcl {
 
@@ -20,16 +19,13 @@ void installMemoAccessible();
 // Tells assistive technology where the caret is; nothing while none listens.
 void accessibleCaretMoved(TMemo *memo);
 
-class MemoAccessible : public QAccessibleWidget,
-                       public QAccessibleTextInterface,
-                       public QAccessibleEditableTextInterface {
+class MemoAccessible : public TextBoxAccessible {
 public:
     explicit MemoAccessible(TMemo *memo);
 
     TMemo *memo() const;
 
     QAccessible::State state() const override;
-    void *interface_cast(QAccessible::InterfaceType t) override;
     // The editor inside is no part of what the box shows a reader.
     int childCount() const override { return 0; }
     QAccessibleInterface *child(int) const override { return nullptr; }
@@ -38,7 +34,6 @@ public:
     // Text
     void selection(int selectionIndex, int *startOffset, int *endOffset) const override;
     int selectionCount() const override;
-    void addSelection(int startOffset, int endOffset) override;
     void removeSelection(int selectionIndex) override;
     void setSelection(int selectionIndex, int startOffset, int endOffset) override;
     int cursorPosition() const override;
@@ -57,8 +52,6 @@ public:
     QString attributes(int offset, int *startOffset, int *endOffset) const override;
 
     // Editable text
-    void deleteText(int startOffset, int endOffset) override;
-    void insertText(int offset, const QString &text) override;
     void replaceText(int startOffset, int endOffset, const QString &text) override;
 
 private:
