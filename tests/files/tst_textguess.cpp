@@ -5,7 +5,9 @@
 // alone, for each charset detector alone, and for the guess.
 #include <QtTest>
 
+#ifdef QUORVEL_MEASURE_ICU
 #include <unicode/ucsdet.h>
+#endif
 
 #include <map>
 
@@ -29,8 +31,11 @@ bool readRight(std::string_view decoded, const QString &text)
 
 // ICU's detector, which the program does not use (it reads fewer of these
 // lists right): its first match among the code pages the program reads.
-std::optional<int> icuCodePage(std::string_view bytes)
+std::optional<int> icuCodePage([[maybe_unused]] std::string_view bytes)
 {
+#ifndef QUORVEL_MEASURE_ICU
+    return std::nullopt;
+#else
     UErrorCode error = U_ZERO_ERROR;
     UCharsetDetector *d = ucsdet_open(&error);
     std::optional<int> found;
@@ -41,6 +46,7 @@ std::optional<int> icuCodePage(std::string_view bytes)
         found = vcl::codePageNamed(ucsdet_getName(matches[i], &error));
     ucsdet_close(d);
     return found;
+#endif
 }
 
 std::optional<quorvel::DecodedText> readAs(std::string_view bytes, std::optional<int> codePage)
