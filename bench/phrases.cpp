@@ -38,6 +38,12 @@ constexpr std::string_view cyrillic[] = {
     "сегодня", "завтра", "вчера", "всегда", "никогда", "и", "или", "с", "без", "для", "на", "в",
     "лучший", "хороший", "бабушкин", "лето", "зима", "осень", "весна", "утро", "вечер", "обед", "ужин",
 };
+// UTF-8, the words of a Japanese list.
+constexpr std::string_view japanese[] = {
+    "りんご", "バナナ", "ブルーベリー", "さくらんぼ", "レモン", "マンゴー", "桃", "梨", "苺", "葡萄",
+    "アイスクリーム", "ケーキ", "パイ", "ジャム", "蜂蜜", "青い", "赤い", "緑", "黄色", "甘い", "冷たい",
+    "今日", "明日", "昨日", "いつも", "と", "の", "夏", "冬", "秋", "春", "朝", "夜", "朝食", "夕食",
+};
 // UTF-8, the words of a Hebrew list.
 constexpr std::string_view hebrew[] = {
     "תפוח", "בננה", "אוכמניות", "דובדבן", "לימון", "מנגו", "אפרסק", "אגס", "שזיף", "פטל",
@@ -57,6 +63,8 @@ public:
         switch (script) {
         case Script::Cyrillic:
             return cyrillic[pick(std::size(cyrillic))];
+        case Script::Japanese:
+            return japanese[pick(std::size(japanese))];
         case Script::Hebrew:
             return hebrew[pick(std::size(hebrew))];
         case Script::Accented1252:

@@ -22,6 +22,7 @@ enum class Script {
     Cyrillic,       // Russian words in UTF-8
     Hebrew,         // Hebrew words in UTF-8: lines the phrase box draws itself
     Accented1252,   // English words and one in three accented, in Windows-1252
+    Japanese,       // Japanese words in UTF-8 (the bench writes them in Shift-JIS)
 };
 
 PhraseList makePhraseList(int lines, uint32_t seed, Script script = Script::Ascii);

@@ -28,6 +28,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -762,27 +764,59 @@ void measureEncodingPasses(const Options &o, const std::string &utf8Path, const 
         "memcpy of the same bytes");
 }
 
+// UTF-8 text as iconv writes it in another encoding; a character the
+// list's long lines cut in two is left out.
+std::string inEncoding(const char *encoding, const std::string &utf8)
+{
+    const iconv_t cd = iconv_open(encoding, "UTF-8");
+    if (cd == iconv_t(-1))
+        std::abort();
+    std::string in = utf8, out(utf8.size() * 2 + 16, '\0');
+    char *inp = in.data(), *outp = out.data();
+    size_t inLeft = in.size(), outLeft = out.size();
+    while (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1)) {
+        if (errno == E2BIG)
+            std::abort();
+        ++inp;
+        --inLeft;
+    }
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
 // Lists in other scripts: UTF-8 Cyrillic, and accented Windows-1252 read
-// for a Western user. Beside each, a bare QScintilla given the UTF-8 bytes
-// the box ends up holding, and the ASCII list of as many lines.
+// for a Western user; Shift-JIS for a Japanese one, and UTF-16LE with a
+// mark (Windows Notepad's "Unicode"). Beside each, a bare QScintilla given
+// the UTF-8 bytes the box ends up holding, and the ASCII list of as many
+// lines.
 std::vector<std::string> measureEncodedLoads(const Options &o, const QTemporaryDir &dir, int lines)
 {
     std::vector<std::string> paths;
     const std::string count = grouped(lines);
+    // The encoding the file is written in (iconv's name; none: as made),
+    // with a mark, and the user's locale.
     struct Kind {
         bench::Script script;
         std::string name, what;
+        const char *encoding = nullptr;
+        std::string_view mark;
+        const char *locale = "en_US.UTF-8";
     };
-    const Kind kinds[] = {{bench::Script::Cyrillic, "utf8_cyrillic", "UTF-8 Cyrillic"},
-                          {bench::Script::Accented1252, "windows1252", "Windows-1252 accented"}};
-    // The user's language picks the 8-bit code page: a Western one here.
+    const Kind kinds[] = {{bench::Script::Cyrillic, "utf8_cyrillic", "UTF-8 Cyrillic", nullptr, {}, "en_US.UTF-8"},
+                          {bench::Script::Accented1252, "windows1252", "Windows-1252 accented", nullptr, {},
+                           "en_US.UTF-8"},
+                          {bench::Script::Japanese, "shiftjis", "Shift-JIS", "CP932", {}, "ja_JP.UTF-8"},
+                          {bench::Script::Ascii, "utf16le", "UTF-16LE", "UTF-16LE", "\xFF\xFE", "en_US.UTF-8"}};
+    // The user's language picks the code page: a Western one but for the
+    // Japanese list.
     const bool wasSet = qEnvironmentVariableIsSet("LC_ALL");
     const QByteArray was = qgetenv("LC_ALL");
-    qputenv("LC_ALL", "en_US.UTF-8");
     for (const Kind &k : kinds) {
+        qputenv("LC_ALL", k.locale);
         const bench::PhraseList list = bench::makePhraseList(lines, uint32_t(lines) + 1, k.script);
         const std::string path = dir.filePath(QString::fromStdString("phrases-" + k.name + ".txt")).toStdString();
-        writeFile(path, list.bytes);
+        writeFile(path, k.encoding ? std::string(k.mark) + inEncoding(k.encoding, list.bytes) : list.bytes);
         paths.push_back(path);
         std::printf("%s list of %s lines: %s bytes\n", k.what.c_str(), count.c_str(),
                     grouped((long long)list.bytes.size()).c_str());

@@ -10,7 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=${1:-}
-packages=(g++ make cmake qt6-base-dev libqscintilla2-qt6-dev libqt6svg6 fonts-liberation2)
+packages=(g++ make cmake qt6-base-dev libqscintilla2-qt6-dev libqt6svg6 fonts-liberation2 libuchardet-dev pkgconf)
+# ICU's charset detector, which the encoding test measures beside the
+# program's (uchardet): the tests are built by default.
+[[ $mode == --program ]] || packages+=(libicu-dev)
 if [[ $mode == --test ]]; then
     # A real X server, real input events and screenshots for the end-to-end
     # tests; libxcb's headers for the close request they send as a window

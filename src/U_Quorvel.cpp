@@ -150,6 +150,7 @@ TForm1::TForm1()
     Grid1->OnSetEditText = [this](TObject *s, int c, int r, const std::string &v) { Grid1SetEditText(s, c, r, v); };
     Grid1->OnCellDescription = [this](int c, int r) { return Grid1CellDescription(c, r); };
     FillWordsMemo->OnChange = [this](TObject *s) { FillWordsMemoChange(s); };
+    FillWordsMemo->OnEncodingChoose = [this](TObject *s, quorvel::TextEncoding e) { FillWordsMemoEncodingChoose(s, e); };
     RefillBtn->OnClick = [this](TObject *s) { RefillBtnClick(s); };
     LoadBtn->OnClick = [this](TObject *s) { LoadBtnClick(s); };
     SaveBtn->OnClick = [this](TObject *s) { SaveBtnClick(s); };
@@ -325,6 +326,11 @@ void TForm1::loadChosenFile(TObject *Sender)
 {
     FillWordsMemo->Lines()->LoadFromFile(OpenDialog1->FileName());
     SaveDialog1->SetFileName(OpenDialog1->FileName());
+    listLoaded(Sender);
+}
+
+void TForm1::listLoaded(TObject *Sender)
+{
     modified = false;
     showNewList(Sender);
 }
@@ -345,6 +351,18 @@ void TForm1::showNewList(TObject *Sender)
     const std::string s = Grid1->Cell(0, 0);
     FillWordEdt->SetText(std::string(quorvel::firstWord(s)));
     FillWordEdtClick(Sender);
+}
+
+// Another encoding for the list: its file is loaded again in it, with the
+// question a load asks first; a list without a file is written in it.
+void TForm1::FillWordsMemoEncodingChoose(TObject *Sender, quorvel::TextEncoding encoding)
+{
+    const bool hasFile = !FillWordsMemo->Lines()->File().path.empty();
+    if (hasFile && !chkModified())
+        return;
+    FillWordsMemo->Lines()->ReadAgainAs(encoding);
+    if (hasFile)
+        listLoaded(Sender);
 }
 
 void TForm1::FormCloseQuery(TObject *, bool &CanClose)

@@ -40,6 +40,7 @@ public:
     void SaveBtnClick(vcl::TObject *Sender);
     void FormCloseQuery(vcl::TObject *Sender, bool &CanClose);
     void FillWordsMemoChange(vcl::TObject *Sender);
+    void FillWordsMemoEncodingChoose(vcl::TObject *Sender, quorvel::TextEncoding encoding);
     void FillWordEdtKeyPress(vcl::TObject *Sender, char &Key);
     void FormActivate(vcl::TObject *Sender);
     void FormOpenKeptCopy(vcl::TObject *Sender, const std::string &FileName, const std::string &CopyName);
@@ -59,6 +60,9 @@ private:
     std::vector<int> maxcolwidths;
 
     bool chkModified();
+    // The end of a load: the list unmodified, the grid refilled, its first
+    // word highlighted.
+    void listLoaded(vcl::TObject *Sender);
     // The load command's steps after the open dialog.
     void loadChosenFile(vcl::TObject *Sender);
     // A new list in the box: the grid refilled, its first word the highlight.

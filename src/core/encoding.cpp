@@ -1,6 +1,5 @@
 #include "core/encoding.h"
 
-#include <iconv.h>
 #if defined(__GNUC__) && defined(__x86_64__)
 #define QUORVEL_X86 1
 #include <immintrin.h>
@@ -8,9 +7,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <mutex>
 
+#include "core/codepages.h"
+#include "core/converter.h"
+#include "core/unicode.h"
 #include "core/utf8.h"
 
 namespace quorvel {
@@ -37,21 +37,12 @@ constexpr LanguageCodePage languages[] = {
     {"ar", 1256}, {"fa", 1256}, {"ur", 1256}, {"ug", 1256}, {"ps", 1256}, {"sd", 1256}, {"ckb", 1256},
     // Baltic, Vietnamese
     {"et", 1257}, {"lv", 1257}, {"lt", 1257}, {"vi", 1258},
+    // Thai, Japanese, Korean; Chinese (Simplified unless the territory
+    // writes Traditional, below)
+    {"th", 874}, {"ja", 932}, {"ko", 949}, {"zh", 936},
 };
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-// The code point of the UTF-8 character at p (at most 3 bytes, as every
-// character of a code page).
-char32_t codePoint(const char *p, size_t n)
-{
-    const auto b = [&](size_t i) { return char32_t(static_cast<unsigned char>(p[i])); };
-    if (n == 1)
-        return b(0);
-    if (n == 2)
-        return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-}
 
 // ASCII is the same bytes in UTF-8 and in every code page: the run of it at
 // p + i goes to out as it is, and both move on past it. Sixteen bytes are
@@ -107,6 +98,77 @@ __attribute__((target("avx2,popcnt"))) size_t decodedSizeAvx2(const unsigned cha
 
 } // namespace
 
+const NamedEncoding readEncodings[19] = {
+    {{utf8, false}, "UTF-8"},
+    {{utf16le, true}, "UTF-16 LE"},
+    {{utf16be, true}, "UTF-16 BE"},
+    {{utf32le, true}, "UTF-32 LE"},
+    {{utf32be, true}, "UTF-32 BE"},
+    {{1252, false}, "Western (Windows-1252)"},
+    {{1250, false}, "Central European (Windows-1250)"},
+    {{1251, false}, "Cyrillic (Windows-1251)"},
+    {{1253, false}, "Greek (Windows-1253)"},
+    {{1254, false}, "Turkish (Windows-1254)"},
+    {{1255, false}, "Hebrew (Windows-1255)"},
+    {{1256, false}, "Arabic (Windows-1256)"},
+    {{1257, false}, "Baltic (Windows-1257)"},
+    {{1258, false}, "Vietnamese (Windows-1258)"},
+    {{874, false}, "Thai (Windows-874)"},
+    {{932, false}, "Japanese (Shift-JIS, 932)"},
+    {{936, false}, "Chinese Simplified (GBK, 936)"},
+    {{949, false}, "Korean (949)"},
+    {{950, false}, "Chinese Traditional (Big5, 950)"},
+};
+
+void appendKeptByte(std::string &out, unsigned char byte)
+{
+    if (byte >= 0x80) {
+        out += char(byte);
+    } else {
+        out += char(0xC0 | (byte >> 6));
+        out += char(0x80 | (byte & 0x3F));
+    }
+}
+
+Utf8Unit utf8UnitAt(std::string_view text, size_t i)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const size_t left = text.size() - i;
+    const unsigned c = p[i];
+    const Utf8Unit stray{1, true, static_cast<unsigned char>(c), false};
+    if (c < 0x80)
+        return {1, false, 0, false};
+    if (c == 0xC0 || c == 0xC1)
+        return left >= 2 && isUtf8Continuation(char(p[i + 1]))
+                   ? Utf8Unit{2, true, static_cast<unsigned char>(((c & 1) << 6) | (p[i + 1] & 0x3F)), false}
+                   : stray;
+    size_t len;
+    unsigned lo = 0x80, hi = 0xBF;   // the range of the second byte
+    bool surrogate = false;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0)
+            lo = 0xA0;
+        surrogate = c == 0xED && left >= 2 && p[i + 1] >= 0xA0;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0)
+            lo = 0x90;
+        else if (c == 0xF4)
+            hi = 0x8F;
+    } else {
+        return stray;
+    }
+    if (left < len || p[i + 1] < lo || p[i + 1] > hi)
+        return stray;
+    for (size_t k = 2; k < len; ++k)
+        if (!isUtf8Continuation(char(p[i + k])))
+            return stray;
+    return {len, false, 0, surrogate};
+}
+
 int codePageOfLocale(std::string_view locale)
 {
     // language[_territory][.codeset][@modifier]
@@ -121,6 +183,11 @@ int codePageOfLocale(std::string_view locale)
         return 1250;
     if (modifier == "cyrillic" && (language == "uz" || language == "az"))
         return 1251;
+    if (language == "zh") {
+        const std::string_view territory = end < locale.size() && locale[end] == '_' ? locale.substr(end + 1, 2) : "";
+        if (territory == "TW" || territory == "HK" || territory == "MO")
+            return 950;
+    }
     for (const LanguageCodePage &l : languages)
         if (l.language == language)
             return l.codePage;
@@ -135,40 +202,24 @@ int userCodePage()
     return codePageOfLocale("C");
 }
 
-const CodePage &CodePage::windows(int number)
-{
-    static std::mutex lock;
-    static std::map<int, std::unique_ptr<CodePage>> built;
-    const std::lock_guard<std::mutex> guard(lock);
-    std::unique_ptr<CodePage> &page = built[number];
-    if (!page)
-        page = std::make_unique<CodePage>(number);
-    return *page;
-}
+const CodePage &CodePage::windows(int number) { return builtOnce<CodePage>(number); }
 
 CodePage::CodePage(int number) : codePage(number), fromBmp(new uint8_t[0x10000]())
 {
-    // Each byte asked of iconv on its own, so that no byte is combined with
-    // the next (as glibc does for the Vietnamese and Hebrew tone and vowel
-    // marks): one byte is one character, and the text comes back unchanged.
-    const std::string name = "WINDOWS-" + std::to_string(number);
-    const iconv_t cd = iconv_open("UTF-8", name.c_str());
+    // Each byte asked of the converter on its own, so that no byte is
+    // combined with the next (as glibc does for the Vietnamese and Hebrew
+    // tone and vowel marks): one byte is one character, and the text comes
+    // back unchanged.
     for (int byte = 0; byte < 256; ++byte) {
         char utf8[8];
         size_t n = 0;
-        if (cd != iconv_t(-1) && byte >= 0x80) {
-            char in = char(byte);
-            char *inp = &in;
-            size_t inLeft = 1;
-            char *out = utf8;
-            size_t outLeft = sizeof utf8;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            const size_t done = iconv(cd, &inp, &inLeft, &out, &outLeft);
-            iconv(cd, nullptr, nullptr, &out, &outLeft);   // what it held back
-            n = done == size_t(-1) || inLeft != 0 ? 0 : size_t(out - utf8);
+        if (byte >= 0x80) {
+            const std::string c = converter::toUtf8(number, std::string(1, char(byte)));
+            n = c.size();
             // One character of the plane, not taken already, or none.
-            if (n > 3 || (n > 0 && fromBmp[codePoint(utf8, n)] != 0))
+            if (n > 3 || (n > 0 && fromBmp[codePointOf(c.data(), n)] != 0))
                 n = 0;
+            std::memcpy(utf8, c.data(), n);
         }
         if (n == 0) {
             // ASCII, or undefined: the character of the same number.
@@ -184,12 +235,10 @@ CodePage::CodePage(int number) : codePage(number), fromBmp(new uint8_t[0x10000](
         Utf8Char &c = toUtf8[size_t(byte)];
         std::memcpy(c.bytes, utf8, n);
         c.length = uint8_t(n);
-        fromBmp[codePoint(utf8, n)] = uint8_t(byte);
+        fromBmp[codePointOf(utf8, n)] = uint8_t(byte);
         if (n == 3)
             threeByteSet[size_t(byte & 15)] |= uint8_t(1U << ((byte >> 4) - 8));
     }
-    if (cd != iconv_t(-1))
-        iconv_close(cd);
 }
 
 size_t CodePage::decodedSize(std::string_view bytes) const
@@ -229,46 +278,6 @@ std::string CodePage::decode(std::string_view bytes) const
     return text;
 }
 
-void CodePage::decodeInPlace(char *text, size_t n, size_t size) const
-{
-    // From the end: each character lands at or after its byte, so no byte
-    // is written over before it is read.
-    char *out = text + size;
-    size_t i = n;
-#if QUORVEL_X86
-    // While the text written is 16 bytes or more ahead of what is left to
-    // read, whole blocks may be stored: sixteen bytes go out at a time, as
-    // far as the last byte past ASCII in them, and that byte's character as
-    // four bytes ending where it does. What lands before them is written
-    // over by the characters before.
-    while (i >= 16 && out - (text + i) >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i - 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out - 16), block);
-        const unsigned high = unsigned(_mm_movemask_epi8(block));
-        if (high == 0) {
-            i -= 16;
-            out -= 16;
-            continue;
-        }
-        const size_t ascii = size_t(__builtin_clz(high)) - 16;   // after the last byte past ASCII
-        i -= ascii + 1;
-        out -= ascii;
-        const Utf8Char &c = toUtf8[static_cast<unsigned char>(text[i])];
-        uint32_t ending;
-        std::memcpy(&ending, &c, sizeof ending);
-        ending <<= 8 * (4 - c.length);
-        std::memcpy(out - 4, &ending, sizeof ending);
-        out -= c.length;
-    }
-#endif
-    while (i > 0) {
-        const auto byte = static_cast<unsigned char>(text[--i]);
-        const Utf8Char &c = toUtf8[byte];
-        for (size_t k = c.length; k-- > 0;)
-            *--out = c.bytes[k];
-    }
-}
-
 std::optional<std::string> CodePage::encode(std::string_view text) const
 {
     const char *p = text.data();
@@ -286,7 +295,7 @@ std::optional<std::string> CodePage::encode(std::string_view text) const
         for (size_t k = 1; k < len; ++k)
             if (!quorvel::isUtf8Continuation(p[i + k]))
                 return std::nullopt;
-        const char32_t c = codePoint(p + i, len);
+        const char32_t c = codePointOf(p + i, len);
         const uint8_t byte = fromBmp[c];
         if (byte == 0 && c != 0)
             return std::nullopt;
@@ -297,55 +306,192 @@ std::optional<std::string> CodePage::encode(std::string_view text) const
     return bytes;
 }
 
-namespace {
+DecodedText decodeText(std::string_view fileBytes, int eightBitCodePage)
+{
+    if (quorvel::isValidUtf8(fileBytes) || isMostlyUtf8(fileBytes))
+        return *decodeTextAs(fileBytes, TextEncoding{utf8, true});
+    if (std::optional<DecodedText> decoded = decodeTextAs(fileBytes, TextEncoding{eightBitCodePage, false}))
+        return std::move(*decoded);
+    // Double-byte text it cannot give back: every byte a character of 1252.
+    return *decodeTextAs(fileBytes, TextEncoding{1252, false});
+}
 
-// writable: fileBytes may be decoded where they lie, in room bytes.
-DecodedText decode(std::string_view fileBytes, int eightBitCodePage, char *writable, size_t room)
+std::optional<DecodedText> decodeTextAs(std::string_view fileBytes, TextEncoding encoding)
 {
     DecodedText decoded;
-    if (quorvel::isValidUtf8(fileBytes)) {
+    decoded.encoding.codePage = encoding.codePage;
+    if (encoding.codePage == utf8) {
+        // The bytes as they are: stray ones are kept as themselves.
         decoded.encoding.byteOrderMark = fileBytes.starts_with(utf8ByteOrderMark);
-        decoded.utf8 = fileBytes.substr(decoded.encoding.byteOrderMark ? utf8ByteOrderMark.size() : 0);
+        decoded.asIs = fileBytes.substr(decoded.encoding.byteOrderMark ? utf8ByteOrderMark.size() : 0);
         return decoded;
     }
-    decoded.encoding.codePage = eightBitCodePage;
-    const CodePage &page = CodePage::windows(eightBitCodePage);
-    if (writable) {
-        if (const size_t size = page.decodedSize(fileBytes); size <= room) {
-            page.decodeInPlace(writable, fileBytes.size(), size);
-            decoded.utf8 = std::string_view(writable, size);
-            return decoded;
-        }
+    if (isDoubleByte(encoding.codePage)) {
+        DoubleByteCodePage::Decoded text = DoubleByteCodePage::windows(encoding.codePage).decode(fileBytes);
+        if (!text.exact)
+            return std::nullopt;
+        decoded.converted = std::move(text.text);
+        return decoded;
     }
-    decoded.converted = page.decode(fileBytes);
+    decoded.converted = CodePage::windows(encoding.codePage).decode(fileBytes);
     return decoded;
+}
+
+bool isMostlyUtf8(std::string_view bytes)
+{
+    // Text in a code page almost never holds a valid UTF-8 sequence of two
+    // bytes or more (a lead byte, 0xC2-0xF4, followed by the right number of
+    // bytes 0x80-0xBF), and has a stray byte wherever it is not ASCII; a
+    // UTF-8 text with a stray byte has it among many sequences.
+    size_t sequences = 0, strays = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        // An 8-bit file is told in its first lines: its strays outnumber
+        // what UTF-8 allows as soon as there are a few.
+        if (strays >= 16 && strays * mostlyUtf8Sequences > sequences)
+            return false;
+        if (i + 8 <= bytes.size() && quorvel::isAsciiWord(bytes.data() + i)) {
+            i += 8;
+            continue;
+        }
+        const Utf8Unit unit = utf8UnitAt(bytes, i);
+        if (unit.kept || unit.surrogate)
+            ++strays;
+        else if (unit.length > 1)
+            ++sequences;
+        i += unit.kept ? 1 : unit.length;
+    }
+    return sequences >= mostlyUtf8Sequences * strays;
+}
+
+namespace {
+
+enum class Script { none, latin, greek, cyrillic, hebrew, arabic, thai, cjk, hangul, other };
+
+struct Letter {
+    Script script;
+    bool letter;   // a letter (or a mark on one), not a symbol
+    bool upper, lower;
+};
+
+Letter classify(char32_t c)
+{
+    if (c < 0x80) {
+        const bool up = c >= 'A' && c <= 'Z', low = c >= 'a' && c <= 'z';
+        return {up || low ? Script::latin : Script::none, up || low, up, low};
+    }
+    if (c >= 0xC0 && c <= 0x17F && c != 0xD7 && c != 0xF7) {
+        // Latin-1's capitals, then its small letters; Latin Extended-A's
+        // alternate, a capital first but from U+0139 to U+0148 and from
+        // U+0179 on, where a small letter is.
+        const bool shifted = (c >= 0x139 && c <= 0x148) || c >= 0x179;
+        const bool up = c < 0x100 ? c < 0xDF : (c % 2 == 0) != shifted;
+        return {Script::latin, true, up, !up && c != 0x138 && c != 0x149};
+    }
+    if (c >= 0x180 && c <= 0x24F)
+        return {Script::latin, true, false, false};
+    if (c >= 0x1E00 && c <= 0x1EFF)
+        return {Script::latin, true, c % 2 == 0, c % 2 == 1};
+    if (c >= 0x300 && c <= 0x36F)
+        return {Script::none, true, false, false};   // a combining mark
+    if (c >= 0x370 && c <= 0x3FF)
+        return {Script::greek, true, c >= 0x386 && c <= 0x3AB, c >= 0x3AC && c <= 0x3CE};
+    if (c >= 0x400 && c <= 0x4FF)
+        return {Script::cyrillic, true, c < 0x430 && !(c >= 0x450 && c < 0x460), c >= 0x430 && c < 0x460};
+    if (c >= 0x590 && c <= 0x5FF)
+        return {Script::hebrew, c >= 0x5B0, false, false};
+    if ((c >= 0x600 && c <= 0x6FF) || (c >= 0xFB50 && c <= 0xFEFF))
+        return {Script::arabic, true, false, false};
+    if (c >= 0xE00 && c <= 0xE7F)
+        return {Script::thai, true, false, false};
+    if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+        (c >= 0xFF66 && c <= 0xFF9F) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF5E))
+        return {Script::cjk, true, false, false};
+    if ((c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F))
+        return {Script::hangul, true, false, false};
+    return {Script::other, false, false, false};
 }
 
 } // namespace
 
-DecodedText decodeText(std::string_view fileBytes, int eightBitCodePage)
+Oddness oddness(std::string_view utf8)
 {
-    return decode(fileBytes, eightBitCodePage, nullptr, 0);
-}
-
-DecodedText decodeTextInPlace(char *fileBytes, size_t size, size_t room, int eightBitCodePage)
-{
-    return decode(std::string_view(fileBytes, size), eightBitCodePage, fileBytes, room);
+    Oddness result;
+    // The word being read.
+    bool beyondAscii = false, odd = false, lowerSeen = false, symbolAfterLetter = false;
+    Script script = Script::none;
+    size_t letters = 0, latinBeyond = 0;
+    const auto endWord = [&] {
+        if (beyondAscii) {
+            ++result.words;
+            if (letters >= 3 && script == Script::latin && latinBeyond * 10 > letters * 7)
+                odd = true;
+            result.odd += odd;
+        }
+        beyondAscii = odd = lowerSeen = symbolAfterLetter = false;
+        script = Script::none;
+        letters = latinBeyond = 0;
+    };
+    for (size_t i = 0; i < utf8.size();) {
+        const Utf8Unit unit = utf8UnitAt(utf8, i);
+        if (unit.kept || unit.surrogate) {
+            beyondAscii = odd = true;
+            i += unit.kept ? unit.length : 3;
+            continue;
+        }
+        const char32_t c = codePointOf(utf8.data() + i, unit.length);
+        i += unit.length;
+        if (c < 0x80 && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '\'')) {
+            endWord();
+            continue;
+        }
+        const Letter l = classify(c);
+        if (c >= 0x80)
+            beyondAscii = true;
+        if (c >= 0x80 && c < 0xA0)
+            odd = true;   // a C1 control: a byte the code page leaves undefined
+        if (!l.letter) {
+            if (c >= 0x80)
+                symbolAfterLetter = letters > 0;
+            continue;
+        }
+        if (symbolAfterLetter)
+            odd = true;
+        if (l.script != Script::none) {
+            if (script != Script::none && l.script != script)
+                odd = true;
+            script = l.script;
+        }
+        ++letters;
+        latinBeyond += l.script == Script::latin && c >= 0x80;
+        if (l.upper && lowerSeen)
+            odd = true;
+        lowerSeen = lowerSeen || l.lower;
+    }
+    endWord();
+    return result;
 }
 
 EncodedText encodeText(std::string_view text, TextEncoding encoding)
 {
     EncodedText encoded;
-    if (encoding.codePage != 0) {
-        if (std::optional<std::string> bytes = CodePage::windows(encoding.codePage).encode(text)) {
+    if (isWide(encoding.codePage)) {
+        encoded.encoding = encoding;
+        encoded.converted = encodeWide(text, encoding);
+        return encoded;
+    }
+    if (encoding.codePage != utf8) {
+        std::optional<std::string> bytes = isDoubleByte(encoding.codePage)
+                                               ? DoubleByteCodePage::windows(encoding.codePage).encode(text)
+                                               : CodePage::windows(encoding.codePage).encode(text);
+        if (bytes) {
             encoded.encoding = encoding;
             encoded.converted = std::move(*bytes);
             return encoded;
         }
-        encoding = TextEncoding{0, true};
+        encoding = TextEncoding{utf8, true};
     }
     encoded.encoding = encoding;
-    encoded.utf8 = text;
+    encoded.asIs = text;
     return encoded;
 }
 

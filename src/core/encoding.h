@@ -1,8 +1,9 @@
 // How a phrase list is stored in its file: decided once, on the file's bytes
-// as read, and kept for the save. Text inside the program is UTF-8; a file
-// is UTF-8 when all of it is, and otherwise 8-bit text in the Windows code
-// page of the user's language, as the programs such a file comes from write
-// it. Knows no widget.
+// as read (or chosen by the user), and kept for the save. Text inside the
+// program is UTF-8. A file is UTF-16 or UTF-32 by its mark or its zero bytes
+// (core/unicode.h), UTF-8 when it is (a few stray bytes allowed), and
+// otherwise text in a Windows code page: the user's language's where the
+// bytes read as text there, else what a detector finds. Knows no widget.
 #pragma once
 
 #include <array>
@@ -14,18 +15,61 @@
 
 namespace quorvel {
 
+// Windows' numbers for the encodings, 0 for UTF-8.
+inline constexpr int utf8 = 0, utf16le = 1200, utf16be = 1201, utf32le = 12000, utf32be = 12001;
+
 struct TextEncoding {
-    // 0 for UTF-8; otherwise the Windows code page of an 8-bit file (1250-1258).
-    int codePage = 0;
-    // A UTF-8 file that began with a byte-order mark gets it back on a save.
+    // utf8, a UTF-16 or UTF-32 one, or a Windows code page: 874 (Thai), 932
+    // (Japanese), 936 (Simplified Chinese), 949 (Korean), 950 (Traditional
+    // Chinese), 1250-1258.
+    int codePage = utf8;
+    // A file that began with a byte-order mark gets it back on a save.
     bool byteOrderMark = false;
     friend bool operator==(const TextEncoding &, const TextEncoding &) = default;
 };
 
 inline constexpr std::string_view utf8ByteOrderMark{"\xEF\xBB\xBF"};
 
-// The Windows 8-bit code page of a locale's language ("ru_RU.UTF-8" -> 1251,
-// "sr_RS@latin" -> 1250); 1252 for any language without one of its own.
+constexpr bool isWide(int codePage)
+{
+    return codePage == utf16le || codePage == utf16be || codePage == utf32le || codePage == utf32be;
+}
+// The code pages of two bytes to a character (and one for ASCII).
+constexpr bool isDoubleByte(int codePage)
+{
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+}
+
+// Every encoding a list is read in, in the order a menu offers them, with
+// the name it shows; with the byte-order mark a new file in it gets (a file
+// read keeps its own).
+struct NamedEncoding {
+    TextEncoding encoding;
+    std::string_view name;
+};
+extern const NamedEncoding readEncodings[19];
+
+// A byte that its encoding cannot read (a stray byte in UTF-8, an undefined
+// double-byte pair's lead, a UTF-16 unit that is no character) is kept in
+// the list's text as itself, where it is not UTF-8 either, and written back
+// as itself: the box shows it as the byte, no typed word (always UTF-8)
+// matches it. A byte below 0x80 would read as ASCII, so it is kept as the
+// two-byte overlong form of itself (0xC0 or 0xC1, then 0x80-0xBF), which
+// UTF-8 never holds either; only UTF-16 and UTF-32 have such bytes.
+void appendKeptByte(std::string &out, unsigned char byte);
+// What starts at text[i]: a UTF-8 character (or a surrogate's three bytes,
+// which UTF-16 keeps so), or a kept byte, and how many bytes it takes.
+struct Utf8Unit {
+    size_t length;
+    bool kept;
+    unsigned char byte;   // a kept one's
+    bool surrogate;
+};
+Utf8Unit utf8UnitAt(std::string_view text, size_t i);
+
+// The Windows code page of a locale's language ("ru_RU.UTF-8" -> 1251,
+// "sr_RS@latin" -> 1250, "ja_JP" -> 932, "zh_TW" -> 950); 1252 for any
+// language without one of its own.
 int codePageOfLocale(std::string_view locale);
 // The user's: the locale that LC_ALL, LC_CTYPE or LANG names, the first one
 // set, as the system picks the character type's locale. The names are read,
@@ -46,9 +90,6 @@ public:
     std::string decode(std::string_view bytes) const;
     // How many bytes of UTF-8 they become.
     size_t decodedSize(std::string_view bytes) const;
-    // The n bytes at text turned into their decodedSize bytes of UTF-8 where
-    // they lie: text must have room for that many.
-    void decodeInPlace(char *text, size_t n, size_t size) const;
     // UTF-8 text as bytes of this code page; none when it holds a character
     // the code page has no byte for.
     std::optional<std::string> encode(std::string_view text) const;
@@ -74,42 +115,95 @@ private:
     std::unique_ptr<uint8_t[]> fromBmp;
 };
 
+// A Windows double-byte code page (932, 936, 949, 950), its characters as
+// the system's converter knows them, in tables built at its first use. A
+// byte that starts no character, or a pair the code page leaves undefined
+// or writes another way, is kept (appendKeptByte): the text goes back to
+// the same bytes.
+class DoubleByteCodePage {
+public:
+    static const DoubleByteCodePage &windows(int number);
+    explicit DoubleByteCodePage(int number);
+
+    struct Decoded {
+        std::string text;
+        // Whether it comes back byte for byte: false where kept bytes would
+        // read back as a character.
+        bool exact = true;
+        // How many bytes were kept.
+        size_t kept = 0;
+    };
+    Decoded decode(std::string_view bytes) const;
+    // None when the text holds a character the code page has no bytes for;
+    // kept bytes go back as themselves.
+    std::optional<std::string> encode(std::string_view text) const;
+
+private:
+    int codePage;
+    std::array<bool, 256> lead{};
+    std::array<CodePage::Utf8Char, 256> single{};
+    // Each pair's character, by lead * 256 + trail; length 0 for none.
+    std::unique_ptr<CodePage::Utf8Char[]> pairs;
+    // The bytes of each character of the Basic Multilingual Plane: one byte
+    // (0x00-0xFF) or a pair (lead * 256 + trail, above 0xFF); 0 for none.
+    std::unique_ptr<uint16_t[]> fromBmp;
+};
+
 // A file's text as the phrase list holds it.
 struct DecodedText {
     TextEncoding encoding;
-    // UTF-8 files: the file's own bytes after any byte-order mark; 8-bit
-    // files decoded in place: their text where their bytes were.
-    std::string_view utf8;
-    // 8-bit files decoded apart: their text converted.
+    // UTF-8 files: the file's own bytes after any byte-order mark.
+    std::string_view asIs;
+    // Code-page files: their text converted.
     std::string converted;
-    std::string_view text() const
-    {
-        return encoding.codePage != 0 && utf8.empty() ? std::string_view(converted) : utf8;
-    }
+    std::string_view text() const { return encoding.codePage != utf8 ? std::string_view(converted) : asIs; }
 };
 
-// Reads a file's bytes: UTF-8 when they all are (a byte-order mark
-// stripped and noted), else 8-bit in eightBitCodePage. The result may view
-// fileBytes, which must outlive it.
+// Reads a file's bytes (not UTF-16/32, which core/unicode.h reads): UTF-8
+// when they are (a byte-order mark stripped and noted), else in
+// eightBitCodePage. The result may view fileBytes, which must outlive it.
 DecodedText decodeText(std::string_view fileBytes, int eightBitCodePage);
-// The same for the size bytes at fileBytes, in a buffer of room bytes that
-// may be written: 8-bit text is decoded where it lies when its UTF-8 fits in
-// room, so that a large file is not held twice. The result views the buffer.
-DecodedText decodeTextInPlace(char *fileBytes, size_t size, size_t room, int eightBitCodePage);
+// The bytes in that encoding (not UTF-16/32); none when they do not come
+// back byte for byte from it.
+std::optional<DecodedText> decodeTextAs(std::string_view fileBytes, TextEncoding encoding);
+
+// Whether bytes that are not all UTF-8 still are a UTF-8 text with a few
+// stray bytes in it: at least this many UTF-8 sequences (of two bytes or
+// more) for each stray byte. Text in a code page has a stray byte at nearly
+// every letter beyond ASCII and valid sequences by chance only (a few in a
+// hundred in Shift-JIS and GBK, none in 1251); a UTF-8 list someone edited
+// with an 8-bit program has a stray byte per edited word among hundreds.
+inline constexpr size_t mostlyUtf8Sequences = 8;
+bool isMostlyUtf8(std::string_view bytes);
+
+// How much a decoded text reads as text: of its words beyond ASCII (runs
+// between spaces and ASCII punctuation), how many look like text read in
+// the wrong encoding. Such a word holds a kept byte or a C1 control (bytes
+// the code page leaves undefined), letters of two scripts (Latin and
+// Cyrillic, or Thai and Latin), a symbol between letters ("za¿ó³æ"),
+// mostly Latin letters beyond ASCII ("Ïðèâåò", Cyrillic read as Western),
+// or a capital after a small letter of the same word.
+struct Oddness {
+    size_t words = 0;   // beyond ASCII
+    size_t odd = 0;
+    // Reads as text: no more than one such word in five.
+    bool readsAsText() const { return odd * 5 <= words; }
+};
+Oddness oddness(std::string_view utf8);
 
 // The phrase list's text as its file holds it.
 struct EncodedText {
-    // What is written: UTF-8 with a byte-order mark where an 8-bit encoding
+    // What is written: UTF-8 with a byte-order mark where a code page
     // cannot store a character of the text, so that nothing typed is lost
     // and Windows programs still see UTF-8.
     TextEncoding encoding;
-    std::string_view utf8;
+    std::string_view asIs;
     std::string converted;
     // The byte-order mark (or nothing) and the text, to be written in turn.
     std::array<std::string_view, 2> parts() const
     {
-        return {encoding.byteOrderMark ? utf8ByteOrderMark : std::string_view(),
-                encoding.codePage != 0 ? std::string_view(converted) : utf8};
+        return {encoding.byteOrderMark && encoding.codePage == utf8 ? utf8ByteOrderMark : std::string_view(),
+                encoding.codePage != utf8 ? std::string_view(converted) : asIs};
     }
 };
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,7 +42,10 @@ struct ListFile {
 ListFile listFileOf(const std::string &fileName);
 
 // A file's text as read: every line break (CR LF, CR, LF) made CR LF, and
-// ended at the first zero byte.
+// ended at the first zero byte. A UTF-16 or UTF-32 file (by its mark or its
+// zero bytes, or as asked) is read as such first, and ends at its first
+// zero character; its text is then UTF-8. Any other file's bytes are as
+// they are, for the list to decide their encoding (files/textguess.h).
 class FileText {
 public:
     FileText();
@@ -52,22 +56,27 @@ public:
     const char *data() const;
     size_t size() const { return length; }
     std::string_view view() const { return {data(), length}; }
-    // The text as the list holds it (core/encoding.h's decodeText), an
-    // 8-bit file's UTF-8 written over its bytes where the block has room, so
-    // that a large file is not held twice. The result views this text,
-    // which is not the file's bytes any more.
-    quorvel::DecodedText decode(int eightBitCodePage);
+    // The UTF-16 or UTF-32 encoding the text was read in, if it was.
+    const std::optional<quorvel::TextEncoding> &wide() const { return wideEncoding; }
+    // Where in the file the zero byte (or character) that ended the text
+    // stands; npos when none did.
+    size_t zeroAt() const { return zero; }
     // The file it was read from, as it was then.
     const ListFile &file() const { return source; }
 
     class Block;
 
 private:
-    friend FileText readTextFile(const std::string &fileName, size_t capacity);
-    // Line breaks made CR LF; raises EOutOfResources past capacity.
-    void finish(size_t capacity);
+    friend FileText readTextFile(const std::string &fileName, size_t capacity,
+                                 std::optional<quorvel::TextEncoding> as);
+    // Wide text made UTF-8, line breaks made CR LF; raises EOutOfResources
+    // past capacity.
+    void finish(size_t capacity, std::optional<quorvel::TextEncoding> as);
     std::unique_ptr<Block> block;
     size_t length = 0;
+    std::string wideText;
+    std::optional<quorvel::TextEncoding> wideEncoding;
+    size_t zero = std::string_view::npos;
     ListFile source;
 };
 
@@ -78,8 +87,11 @@ private:
 // open file "%s". %s", the full path, then the system's reason; "Cannot
 // allocate memory" when there is no room for it), EOutOfResources ("Text
 // exceeds memo capacity") when the file or its text holds more than capacity
-// bytes, and Exception ("Stream read error").
-FileText readTextFile(const std::string &fileName, size_t capacity);
+// bytes, and Exception ("Stream read error"). As an encoding that is not
+// UTF-16/32 it is never read as one; as one of those it is, unless its
+// bytes do not come back from it (then as if nothing was asked).
+FileText readTextFile(const std::string &fileName, size_t capacity,
+                      std::optional<quorvel::TextEncoding> as = std::nullopt);
 
 // Asked before a save writes over the list's file when another program has
 // changed it since it was loaded or saved; true lets the save go on.

@@ -1,7 +1,10 @@
 // Reading a whole text file (files/textfile.h): what every back end shares.
 #include "files/textread.h"
 
+#include <cstring>
+
 #include "core/linebreaks.h"
+#include "core/unicode.h"
 
 namespace vcl {
 
@@ -12,20 +15,37 @@ FileText::~FileText() = default;
 FileText::FileText(FileText &&) noexcept = default;
 FileText &FileText::operator=(FileText &&) noexcept = default;
 
-const char *FileText::data() const { return block ? block->data() : ""; }
+const char *FileText::data() const { return wideEncoding ? wideText.data() : block ? block->data() : ""; }
 
-quorvel::DecodedText FileText::decode(int eightBitCodePage)
+void FileText::finish(size_t capacity, std::optional<quorvel::TextEncoding> as)
 {
-    if (!block)
-        return quorvel::decodeText(view(), eightBitCodePage);
-    quorvel::DecodedText decoded = quorvel::decodeTextInPlace(block->data(), length, block->size(), eightBitCodePage);
-    if (decoded.encoding.codePage != 0 && !decoded.utf8.empty())
-        length = decoded.utf8.size();
-    return decoded;
-}
-
-void FileText::finish(size_t capacity)
-{
+    const std::string_view bytes(block->data(), length);
+    if (!as || quorvel::isWide(as->codePage)) {
+        std::optional<quorvel::TextEncoding> wide = as ? as : quorvel::wideEncodingOf(bytes);
+        if (wide) {
+            // A chosen one keeps the file's own mark, or its lack.
+            if (as) {
+                const std::optional<quorvel::TextEncoding> marked = quorvel::wideEncodingOf(bytes.substr(0, 4));
+                wide->byteOrderMark = marked && marked->byteOrderMark && marked->codePage == wide->codePage;
+            }
+            quorvel::WideText text = quorvel::decodeWide(bytes, *wide);
+            if (text.exact) {
+                wideText = std::move(text.utf8);
+                const size_t n = wideText.size();
+                wideText.resize(roomToGrow(n));
+                length = quorvel::normaliseLineBreaks(wideText.data(), n);
+                wideText.resize(length);
+                zero = text.zeroAt;
+                wideEncoding = wide;
+                block.reset();
+                if (length > capacity)
+                    throw EOutOfResources();
+                return;
+            }
+        }
+    }
+    if (const void *z = std::memchr(bytes.data(), 0, bytes.size()))
+        zero = size_t(static_cast<const char *>(z) - bytes.data());
     length = quorvel::normaliseLineBreaks(block->data(), length);
     if (length > capacity)
         throw EOutOfResources();

@@ -15,6 +15,7 @@
 
 #include "vcl/qtext.h"
 #include "files/exception.h"
+#include "vcl/memo.h"
 #include "vcl/drafts.h"
 #include "vcl/filenotices.h"
 #include "files/paths.h"
@@ -71,6 +72,7 @@ TApplication::TApplication(int &argc, char **argv)
     Application = this;
     installQtTranslations(qtApp.get());
     SurvivePastFileSizeLimit();
+    SetZeroByteNotices({TellTextEndsAtZeroByte, AskReplaceLongerFile});
     QApplication::setApplicationName(fileNameToQt(Title()));
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvel"));
 #ifndef QT_NO_SESSIONMANAGER
@@ -96,6 +98,7 @@ TApplication::~TApplication()
     mainForm = nullptr;
     if (Application == this) {
         Application = nullptr;
+        SetZeroByteNotices({});
     }
 }
 

@@ -45,6 +45,24 @@ bool AskReplaceChangedFile(const std::string &fileName)
            == mrYes;
 }
 
+void TellTextEndsAtZeroByte(const std::string &fileName, size_t offset)
+{
+    MessageDlg("\"" + shown(fileName) + "\" holds a zero byte at offset " + std::to_string(offset) +
+                   ": only the text before it is shown.",
+               TMsgDlgType::mtInformation, TMsgDlgBtn::mbOK, 0);
+}
+
+bool AskReplaceLongerFile(const std::string &fileName, size_t offset)
+{
+    const std::string message = "\"" + shown(fileName) + "\" holds more than the phrase list: the list was read only up "
+                                "to the zero byte at offset " + std::to_string(offset) +
+                                ".\n\nReplace the whole file with the phrase list? What follows the zero byte will be "
+                                "lost.";
+    return MessageDlg(message, TMsgDlgType::mtWarning, TMsgDlgButtons(TMsgDlgBtn::mbYes) | TMsgDlgBtn::mbNo, 0,
+                      TMsgDlgBtn::mbNo)
+           == mrYes;
+}
+
 void TellSavedWithoutFlush(const std::string &fileName, const std::string &reason)
 {
     MessageDlg("The phrase list was saved to \"" + shown(fileName)

@@ -1,6 +1,7 @@
 // What the layer asks and tells the user of the list's file, in boxes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,6 +12,12 @@ namespace vcl {
 // was loaded or saved: true when the user has it replaced. No, the default,
 // keeps the file as it is.
 bool AskReplaceChangedFile(const std::string &fileName);
+
+// A list file whose text ends at a zero byte before its end: told at the
+// load, and asked before a save replaces it (true: replace; No, the
+// default, keeps the file and the list).
+void TellTextEndsAtZeroByte(const std::string &fileName, size_t offset);
+bool AskReplaceLongerFile(const std::string &fileName, size_t offset);
 
 // After a save whose new file is in place but whose folder could not be
 // flushed to the disk: the list was saved, and may not survive a power cut.

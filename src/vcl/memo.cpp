@@ -1,7 +1,9 @@
 #include "vcl/memo.h"
 
+#include <QActionGroup>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,7 +17,9 @@
 #include "files/exception.h"
 #include "vcl/accessible/memoaccessible.h"
 #include "vcl/memoeditor.h"
+#include "files/fileio.h"
 #include "files/textfile.h"
+#include "files/textguess.h"
 
 namespace vcl {
 
@@ -31,7 +35,11 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
+ZeroByteNotices zeroByteNotices;
+
 } // namespace
+
+void SetZeroByteNotices(ZeroByteNotices notices) { zeroByteNotices = std::move(notices); }
 
 TMemo::Editing::Editing(TMemo *memo) : memo(memo) { ++memo->editDepth; }
 
@@ -108,9 +116,9 @@ std::string TMemoLines::Text() const { return memo->listText(0, memo->length());
 
 void TMemoLines::SetText(std::string_view text) { memo->replaceText(text.data(), text.size()); }
 
-void TMemoLines::LoadFromFile(const std::string &fileName)
+void TMemoLines::LoadFromFile(const std::string &fileName, std::optional<quorvel::TextEncoding> as)
 {
-    file = load(fileName);
+    file = load(fileName, as);
     if (memo->drafts)
         memo->drafts->dropped();
 }
@@ -121,21 +129,44 @@ void TMemoLines::LoadKeptCopy(const std::string &copyName, const std::string &fi
     file = listFileOf(fileName);
 }
 
-ListFile TMemoLines::load(const std::string &fileName)
+ListFile TMemoLines::load(const std::string &fileName, std::optional<quorvel::TextEncoding> as)
 {
     BusyCursor busy;
-    FileText read = readTextFile(fileName, memo->capacity);
-    const quorvel::DecodedText decoded = read.decode(quorvel::userCodePage());
-    const std::string_view text = decoded.text();
+    FileText read = readTextFile(fileName, memo->capacity, as);
+    const ListFile readFrom = read.file();
+    const std::optional<quorvel::TextEncoding> wide = read.wide();
+    // UTF-16 and UTF-32 are UTF-8 by now; any other file's encoding is
+    // decided on its text.
+    const quorvel::DecodedText decoded = wide ? quorvel::DecodedText() : decodeListText(read.view(), as);
+    const std::string_view text = wide ? read.view() : decoded.text();
     if (text.size() > memo->capacity)
         throw EOutOfResources();
+    cutAt = read.zeroAt();
+    // A converted text needs the file's bytes no more: they go before the
+    // editor takes room for the text, so a large file is not held twice.
+    if (!wide && decoded.encoding.codePage != quorvel::utf8)
+        read = FileText();
     memo->replaceText(text.data(), text.size());
-    encoding = decoded.encoding;
-    return read.file();
+    encoding = wide ? *wide : decoded.encoding;
+    cutFile = cutAt != std::string::npos ? fileio::fullPath(fileName) : std::string();
+    if (cutAt != std::string::npos && zeroByteNotices.tell)
+        zeroByteNotices.tell(fileName, cutAt);
+    return readFrom;
+}
+
+void TMemoLines::ReadAgainAs(quorvel::TextEncoding e)
+{
+    if (file.path.empty())
+        encoding = e;
+    else
+        LoadFromFile(std::string(file.path), e);
 }
 
 void TMemoLines::SaveToFile(const std::string &fileName, const ChangedOnDiskQuestion &ask)
 {
+    if (cutAt != std::string::npos && zeroByteNotices.ask && fileio::fullPath(fileName) == cutFile &&
+        !zeroByteNotices.ask(fileName, cutAt))
+        throw EAbort("Operation aborted");
     BusyCursor busy;
     // A UTF-8 list goes out as the spans of the editor's own buffer between
     // breaks, one after another; an 8-bit one is converted from its text.
@@ -151,6 +182,8 @@ void TMemoLines::SaveToFile(const std::string &fileName, const ChangedOnDiskQues
     const SavedFile saved = writeTextFile(fileName, TextParts(parts), file, ask);
     encoding = encoded.encoding;
     file = saved.file;
+    if (fileio::fullPath(fileName) == cutFile)
+        cutAt = std::string::npos;
     if (memo->drafts)
         memo->drafts->dropped();
     if (!saved.notFlushed.empty())
@@ -316,6 +349,31 @@ void TMemo::replaceRange(long from, long to, std::string_view text)
     editor->SendScintilla(Sci::SCI_REPLACETARGET, uintptr_t(text.size()), text.data());
 }
 
+void TMemo::addEncodingMenu(QMenu *menu)
+{
+    menu->addSeparator();
+    QMenu *encodings = menu->addMenu(QStringLiteral("Encoding"));
+    auto *group = new QActionGroup(encodings);
+    const int current = lines.Encoding().codePage;
+    for (const quorvel::NamedEncoding &named : quorvel::readEncodings) {
+        QAction *action = encodings->addAction(toQt(named.name));
+        action->setCheckable(true);
+        action->setChecked(named.encoding.codePage == current);
+        group->addAction(action);
+        // Once the menu is gone: the handler may ask a question and handle
+        // every waiting event, the menu's own deletion among them.
+        connect(
+            action, &QAction::triggered, this,
+            [this, chosen = named.encoding] {
+                if (OnEncodingChoose)
+                    fire(OnEncodingChoose, this, chosen);
+                else
+                    fire(std::function<void()>([this, chosen] { lines.ReadAgainAs(chosen); }));
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 long TMemo::positionOfBytes(size_t bytes) const
 {
     long pos = std::min(breaks.toBox(long(std::min(bytes, GetTextLen()))), length());
@@ -381,6 +439,8 @@ void TMemo::inputMethodEvent(QInputMethodEvent *e) { editor->take(e); }
 void TMemo::focusInEvent(QFocusEvent *e) { editor->take(e); }
 
 void TMemo::focusOutEvent(QFocusEvent *e) { editor->take(e); }
+
+void TMemo::contextMenuEvent(QContextMenuEvent *e) { editor->take(e); }
 
 void TMemo::resizeEvent(QResizeEvent *) { editor->setGeometry(rect()); }
 

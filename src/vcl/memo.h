@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +22,20 @@
 #include "vcl/events.h"
 #include "vcl/filenotices.h"
 
+class QMenu;
+
 namespace vcl {
+
+// A list read from a file whose text ends at a zero byte (or a zero
+// character) before the file's end: told once, at the load, where it stood;
+// asked before a save replaces that longer file with the shorter list (true
+// lets it go on). Without them, nothing is told and the save goes on. The
+// application sets them.
+struct ZeroByteNotices {
+    std::function<void(const std::string &fileName, size_t offset)> tell;
+    std::function<bool(const std::string &fileName, size_t offset)> ask;
+};
+void SetZeroByteNotices(ZeroByteNotices notices);
 
 class TMemo;
 class TOpenDialog;
@@ -43,12 +58,13 @@ public:
     // differs, never when it is the same; either way undo starts afresh.
     void SetText(std::string_view text);
 
-    // Reads the whole file as readTextFile (files/textfile.h) does, decides
-    // its encoding (core/encoding.h) and puts its text in as SetText; the
-    // file becomes the list's. Raises what readTextFile raises, and "Text
-    // exceeds memo capacity" for an 8-bit text that is larger than that in
+    // Reads the whole file as readTextFile (files/textfile.h) does, in the
+    // encoding asked for where its bytes come back from it, else in the one
+    // its bytes show (files/textguess.h), and puts its text in as SetText;
+    // the file becomes the list's. Raises what readTextFile raises, and
+    // "Text exceeds memo capacity" for a text that is larger than that in
     // UTF-8; the memo and its file are unchanged after an error.
-    void LoadFromFile(const std::string &fileName);
+    void LoadFromFile(const std::string &fileName, std::optional<quorvel::TextEncoding> as = std::nullopt);
     // The same for a copy kept of a file (files/recovery.h), which becomes
     // the list's file as it is now: a save onto it puts the copy back.
     void LoadKeptCopy(const std::string &copyName, const std::string &fileName);
@@ -59,6 +75,8 @@ public:
     // list that now holds a character its code page lacks is written, and
     // from then on kept, in UTF-8 with a byte-order mark. Saved but its
     // folder not flushed: the layer's warning box, and the save counts.
+    // Raises EAbort when the file is one the list was read from only up to
+    // a zero byte and the user keeps it (SetZeroByteNotices).
     void SaveToFile(const std::string &fileName, const ChangedOnDiskQuestion &ask = AskReplaceChangedFile);
 
     // The file the list came from or went to last; a list put back from a
@@ -69,6 +87,9 @@ public:
     // The encoding the next save writes in; the one to write in from now on.
     quorvel::TextEncoding Encoding() const { return encoding; }
     void SetEncoding(quorvel::TextEncoding e) { encoding = e; }
+    // The user's choice of an encoding: the list's file read again in it
+    // (LoadFromFile), or for a list without one, what its first save writes.
+    void ReadAgainAs(quorvel::TextEncoding e);
 
 private:
     friend class TMemo;
@@ -78,10 +99,14 @@ class DraftKeeper;
     // Line i, at most maxChars code points (UTF-8 sequences) of it.
     std::string codePoints(int i, size_t maxChars) const;
     // Puts the file's text in; what it was read from.
-    ListFile load(const std::string &fileName);
+    ListFile load(const std::string &fileName, std::optional<quorvel::TextEncoding> as = std::nullopt);
     TMemo *memo;
     quorvel::TextEncoding encoding;
     ListFile file;
+    // Where the text the list was loaded with ended early in its file, and
+    // which file that is (its full path).
+    size_t cutAt = std::string::npos;
+    std::string cutFile;
 };
 
 class TMemo : public QWidget {
@@ -120,6 +145,10 @@ public:
     // After every change of the text by the user, and by SetText/LoadFromFile
     // when the text differs; never for an action that leaves it as it was.
     TNotifyEvent OnChange;
+    // The user chose an encoding in the box's context menu ("Encoding"); the
+    // handler decides whether the list is read again (Lines()->ReadAgainAs);
+    // without one, it is at once.
+    std::function<void(TObject *Sender, quorvel::TextEncoding encoding)> OnEncodingChoose;
 
     // Keeps the list as a draft while it has unsaved edits (vcl/drafts.h):
     // from its first change until it is saved or loaded, or DiscardDraft.
@@ -146,6 +175,8 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+    // The menu key's context menu (the box has the focus): the editor's.
+    void contextMenuEvent(QContextMenuEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
 
 private:
@@ -181,6 +212,8 @@ private:
     QWidget *textArea() const;
     // Replaces the editor's bytes [from, to) by text, as an edit of the user's.
     void replaceRange(long from, long to, std::string_view text);
+    // The context menu's "Encoding" submenu, appended to the editor's menu.
+    void addEncodingMenu(QMenu *menu);
     // Raises std::bad_alloc, before the editor is touched, where it could not
     // take text in: its buffer cannot take back an allocation that failed
     // part-way.

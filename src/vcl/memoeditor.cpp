@@ -3,7 +3,9 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QMimeData>
 
@@ -102,6 +104,16 @@ TMemo::Editor::Editor(TMemo *memo) : QsciScintilla(memo), memo(memo)
             c->setAlternateKey(0);
         }
     }
+}
+
+void TMemo::Editor::contextMenuEvent(QContextMenuEvent *e)
+{
+    QMenu *menu = createStandardContextMenu();
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    memo->addEncodingMenu(menu);
+    menu->popup(e->globalPos());
 }
 
 void TMemo::Editor::keyPressEvent(QKeyEvent *e)

@@ -54,6 +54,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    // The editor's own menu, and the box's "Encoding" after it.
+    void contextMenuEvent(QContextMenuEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
     // What a paste or a drop puts in, once the box has room for it.

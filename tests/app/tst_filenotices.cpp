@@ -59,6 +59,50 @@ private slots:
     }
     void cleanup() { closeWindow(); }
 
+    // A file whose text ends at a zero byte: told once, at the load, where
+    // it stood; a save onto that file asks first, No keeping the file and
+    // the list as they are, Yes replacing it.
+    void aZeroByteIsToldAndItsFileNotCutShortUnasked()
+    {
+        const QString file = path("cut.txt");
+        const std::string bytes("one\r\ntwo\0three\r\n", 15);
+        writeFile(file, bytes);
+        modal::SeenBox told;
+        {
+            modal::Answer reply{modal::typePath(file), modal::readMessageBox(told), modal::pressKey(Qt::Key_Return)};
+            QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QCOMPARE(told.icon, QMessageBox::Information);
+        QCOMPARE(told.text, "\"" + file + "\" holds a zero byte at offset 8: only the text before it is shown.");
+        QCOMPARE(listText(), std::string("one\r\ntwo"));
+
+        modal::SeenBox asked;
+        {
+            modal::Answer reply{modal::typePath(file), modal::readMessageBox(asked), modal::pressKey(Qt::Key_Return)};
+            QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QCOMPARE(asked.icon, QMessageBox::Warning);
+        QCOMPARE(asked.text, "\"" + file + "\" holds more than the phrase list: the list was read only up to the zero "
+                                          "byte at offset 8.\n\nReplace the whole file with the phrase list? What "
+                                          "follows the zero byte will be lost.");
+        QCOMPARE(readFile(file), bytes);
+        QCOMPARE(listText(), std::string("one\r\ntwo"));
+
+        // Another file is no question; that file, once Yes, is the list.
+        saveList(path("other.txt"));
+        QCOMPARE(readFile(path("other.txt")), std::string("one\r\ntwo"));
+        {
+            modal::Answer reply{modal::typePath(file), modal::pressButton("&Yes")};
+            QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QCOMPARE(readFile(file), std::string("one\r\ntwo"));
+        saveList(file);
+        QCOMPARE(readFile(file), std::string("one\r\ntwo"));
+    }
+
     // Typing keeps a draft once the text stops changing; a save removes it,
     // and so does No to the question.
     void typingKeepsADraftUntilSavedOrDiscarded_data()

@@ -167,6 +167,32 @@ private slots:
         QVERIFY(!form->Modified());
     }
 
+    // Another encoding chosen for a loaded, edited list asks as a load does:
+    // Cancel keeps the edits, No reads the file again in the encoding.
+    void anEncodingChosenForAnEditedListAsksFirst()
+    {
+        const QString source = path("russian.txt");
+        writeFile(source, "\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0\r\n");
+        loadList(source);
+        edit();
+        const std::string edited = listText();
+        {
+            modal::Answer reply{question, modal::pressButton("Cancel")};
+            form->FillWordsMemo->OnEncodingChoose(form->FillWordsMemo, {1252, false});
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QCOMPARE(listText(), edited);
+        QVERIFY(form->Modified());
+        {
+            modal::Answer reply{question, modal::pressButton("&No")};
+            form->FillWordsMemo->OnEncodingChoose(form->FillWordsMemo, {1252, false});
+            QVERIFY2(reply.ok(), reply.why());
+        }
+        QCOMPARE(QString::fromStdString(listText()), QStringLiteral("\u00CF\u00F0\u00E8\u00E2\u00E5\u00F2 \u00EC\u00E8\u00F0\r\n"));
+        QVERIFY(!form->Modified());
+        QCOMPARE(form->FillWordEdt->Text(), std::string("\xC3\x8F\xC3\xB0\xC3\xA8\xC3\xA2\xC3\xA5\xC3\xB2"));
+    }
+
     void loadingAMissingFileChangesNothing()
     {
         form->SaveDialog1->SetFileName(path("earlier.txt").toStdString());

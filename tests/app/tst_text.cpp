@@ -134,10 +134,11 @@ private slots:
         QTest::newRow("windows-1251-russian") << QByteArray("ru_RU.UTF-8") << QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0\r\n")
                                               << QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440\r\n")
                                               << QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442") << true;
-        // The same bytes for a Western user are Western letters.
-        QTest::newRow("windows-1251-western") << QByteArray("en_US.UTF-8") << QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0\r\n")
-                                              << QStringLiteral("\u00CF\u00F0\u00E8\u00E2\u00E5\u00F2 \u00EC\u00E8\u00F0\r\n")
-                                              << QStringLiteral("\u00EC\u00E8\u00F0") << true;
+        // The same bytes for a Western user do not read as Western words
+        // ("\u00CF\u00F0\u00E8\u00E2\u00E5\u00F2"): the detector's Russian.
+        QTest::newRow("windows-1251-western-user") << QByteArray("en_US.UTF-8") << QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0\r\n")
+                                                   << QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440\r\n")
+                                                   << QStringLiteral("\u043C\u0438\u0440") << true;
         // UTF-8 but for one byte: the whole file is 8-bit, and every byte kept.
         QTest::newRow("utf-8-but-one-byte") << QByteArray("en_US.UTF-8") << QByteArray("caf\xC3\xA9\r\nna\xEFve\r\n")
                                             << QStringLiteral("caf\u00C3\u00A9\r\nna\u00EFve\r\n") << QStringLiteral("na\u00EFve")

@@ -10,6 +10,7 @@
 #include "support/bytes.h"
 #include "support/localeenv.h"
 #include "core/encoding.h"
+#include "core/unicode.h"
 
 using namespace quorvel;
 
@@ -43,7 +44,14 @@ private slots:
         QTest::newRow("serbian-latin") << QByteArray("sr_RS.UTF-8@latin") << 1250;
         QTest::newRow("uzbek-cyrillic") << QByteArray("uz_UZ.UTF-8@cyrillic") << 1251;
         QTest::newRow("upper-case-language") << QByteArray("RU_RU") << 1251;
-        QTest::newRow("japanese-has-none-of-its-own") << QByteArray("ja_JP.UTF-8") << 1252;
+        QTest::newRow("japanese") << QByteArray("ja_JP.UTF-8") << 932;
+        QTest::newRow("chinese-simplified") << QByteArray("zh_CN.UTF-8") << 936;
+        QTest::newRow("chinese-singapore") << QByteArray("zh_SG") << 936;
+        QTest::newRow("chinese-traditional") << QByteArray("zh_TW.UTF-8") << 950;
+        QTest::newRow("chinese-hong-kong") << QByteArray("zh_HK") << 950;
+        QTest::newRow("korean") << QByteArray("ko_KR.EUC-KR") << 949;
+        QTest::newRow("thai") << QByteArray("th_TH.UTF-8") << 874;
+        QTest::newRow("hindi-has-none-of-its-own") << QByteArray("hi_IN") << 1252;
         QTest::newRow("c") << QByteArray("C.UTF-8") << 1252;
         QTest::newRow("posix") << QByteArray("POSIX") << 1252;
         QTest::newRow("empty") << QByteArray("") << 1252;
@@ -121,11 +129,10 @@ private slots:
         QCOMPARE(bytes(*back), file);
     }
 
-    // Decoded whole, apart or where the bytes lie, the text is what its
-    // bytes give one by one, for ASCII runs of every length between other
-    // bytes, in every code page; without room for it, it is decoded apart
-    // and the bytes stay.
-    void decodedInPlaceAsApart()
+    // Decoded whole, the text is what its bytes give one by one, for ASCII
+    // runs of every length between other bytes, in every code page, and its
+    // size is told before it is made.
+    void decodedWholeAsByteByByte()
     {
         std::mt19937 random(1252);
         for (const int number : windowsCodePages) {
@@ -143,24 +150,8 @@ private slots:
                 const std::string apart = page.decode(file);
                 QCOMPARE(bytes(apart), bytes(expected));
                 QCOMPARE(page.decodedSize(file), apart.size());
-                std::string block = file;
-                block.resize(std::max(apart.size(), file.size()), '#');
-                page.decodeInPlace(block.data(), file.size(), apart.size());
-                QCOMPARE(bytes(std::string_view(block).substr(0, apart.size())), bytes(apart));
             }
         }
-        std::string file = "caf\xE9 \x80uro";
-        const std::string text = "caf\xC3\xA9 \xE2\x82\xACuro";
-        std::string tight = file;
-        const DecodedText apart = decodeTextInPlace(tight.data(), tight.size(), tight.size(), 1252);
-        QCOMPARE(bytes(apart.text()), bytes(text));
-        QCOMPARE(bytes(tight), bytes(file));
-        const size_t n = file.size();
-        file.resize(text.size());
-        const DecodedText inPlace = decodeTextInPlace(file.data(), n, file.size(), 1252);
-        QCOMPARE(inPlace.encoding.codePage, 1252);
-        QCOMPARE(bytes(inPlace.text()), bytes(text));
-        QVERIFY(inPlace.text().data() == file.data());
     }
 
     void encodeRefusesWhatTheCodePageLacks_data()
@@ -211,6 +202,53 @@ private slots:
         QCOMPARE(decoded.encoding.byteOrderMark, byteOrderMark);
         // As bytes: a QString made from them would hide a byte-order mark.
         QCOMPARE(bytes(decoded.text()), text.toUtf8());
+    }
+
+    // UTF-16 without a mark only where its zero bytes show it: not a short
+    // 8-bit text with a zero byte, not a binary file, not an odd length.
+    void utf16WithoutAMarkOnlyWhereItsZeroBytesShowIt_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("codePage");   // 0: not UTF-16/32
+        QTest::newRow("latin-le") << QByteArray("B\0l\0u\0e\0 \0i\0c\0e\0\r\0\n\0", 20) << 1200;
+        QTest::newRow("latin-be") << QByteArray("\0B\0l\0u\0e\0 \0i\0c\0e", 16) << 1201;
+        QTest::newRow("cjk-with-breaks-le") << QByteArray("\xE5\x65\x2C\x67\r\0\n\0\xE5\x65\r\0\n\0", 14) << 1200;
+        QTest::newRow("one-zero-byte") << QByteArray("ab\0cd\r\n\0", 8) << 0;
+        QTest::newRow("odd-length") << QByteArray("B\0l\0u\0e\0x", 9) << 0;
+        QTest::newRow("binary") << QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3E\0\x01\0\0\0", 24) << 0;
+        QTest::newRow("control-units") << QByteArray("\x01\0\x02\0\x03\0\x04\0", 8) << 0;
+        QTest::newRow("utf-32le-mark") << QByteArray("\xFF\xFE\0\0" "a\0\0\0", 8) << 12000;
+    }
+    void utf16WithoutAMarkOnlyWhereItsZeroBytesShowIt()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, codePage);
+        const std::optional<TextEncoding> found = wideEncodingOf(view(file));
+        QCOMPARE(found ? found->codePage : 0, codePage);
+    }
+
+    // Kept bytes that would read back as a UTF-8 character (0xEB starts no
+    // character in 932, nor does 0xA0; together they are U+B800) are not a
+    // reading of the file at all; kept bytes apart are.
+    void keptBytesThatWouldReadBackAsACharacterAreNoReading()
+    {
+        QVERIFY(!decodeTextAs(view(QByteArray("ok \xEB\xA0\xA0 ok")), {932, false}));
+        const std::optional<DecodedText> apart = decodeTextAs(view(QByteArray("ok \xEB \xA0 ok")), {932, false});
+        QVERIFY(apart);
+        QCOMPARE(bytes(apart->text()), QByteArray("ok \xEB \xA0 ok"));
+        // The user's 932 then gives way to 1252, where every byte is one
+        // (0xFF: the file is not UTF-8 either).
+        QCOMPARE(decodeText(view(QByteArray("ok \xEB\xA0\xA0 \xFF ok")), 932).encoding.codePage, 1252);
+    }
+
+    // A few stray bytes among many UTF-8 sequences are still UTF-8; 8-bit
+    // text is not, however many of its letters happen to pair up.
+    void fewStrayBytesStillUtf8()
+    {
+        const QByteArray privet = QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442 ").toUtf8();   // 6 sequences
+        QVERIFY(isMostlyUtf8(view(privet + privet + "caf\xE9 ")));            // 12 per stray
+        QVERIFY(!isMostlyUtf8(view(privet + "caf\xE9 na\xEFve ")));          // 3 per stray
+        QVERIFY(!isMostlyUtf8(view(QByteArray("caf\xC3\xA9 na\xEFve"))));
     }
 
     void writtenInItsEncoding_data()

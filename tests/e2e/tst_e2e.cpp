@@ -290,6 +290,28 @@ class EndToEnd : public QObject {
             fail(why);
     }
 
+    // A file of these bytes in the session's folder, loaded through the
+    // load button and its dialog; the window has the focus back after.
+    void loadFileOf(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = desk->folder() + QLatin1Char('/') + name;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        CHECK(desk->click(centreOf(loadRect)), QStringLiteral("cannot click the load button"));
+        STEP(chooseFile(QStringLiteral("Load Plrase list"), path));
+        CHECK(desk->focus(main), QStringLiteral("the window cannot take the focus back"));
+    }
+
+    // Save through its button and dialog writes exactly these bytes.
+    void expectSavedAs(const QByteArray &bytes)
+    {
+        const QString saved = desk->folder() + QStringLiteral("/saved.txt");
+        CHECK(desk->click(centreOf(saveRect)), QStringLiteral("cannot click the save button"));
+        STEP(chooseFile(QStringLiteral("Save Phrase list"), saved));
+        STEP(expectFile(saved, bytes));
+    }
+
     // Adds a line at the end of the phrase list, and waits until it shows.
     void editPhraseList()
     {
@@ -590,6 +612,54 @@ private slots:
         if (!why.isEmpty())
             fail(QStringLiteral("after loading a Hebrew list, ") + why);
         STEP(expectWordBox(QStringLiteral("אב")));
+    }
+
+    // Windows Notepad's "Unicode": UTF-16LE with a byte-order mark. The grid
+    // shows its text, and Save without an edit writes the same bytes.
+    void aUtf16ListShowsItsTextAndSavesBack()
+    {
+        STEP(launch());
+        GridRead read;
+        STEP(expectStartedGrid(read));
+        const QString text = QStringLiteral("Blue caf\u00E9 \u041F\u0440\u0438\u0432\u0435\u0442\r\n");
+        QByteArray file("\xFF\xFE");
+        for (const QChar c : text)
+            file += char(c.unicode() & 0xFF), file += char(c.unicode() >> 8);
+        STEP(loadFileOf(QStringLiteral("unicode.txt"), file));
+        const CellLook loaded = CellLook::parse(QStringLiteral("[Blue] caf\u00E9 \u041F\u0440\u0438\u0432\u0435\u0442"));
+        STEP(expectGrid(QStringLiteral("after the UTF-16 load"), {loaded}, read));
+        STEP(expectWordBox(QStringLiteral("Blue")));
+        STEP(expectSavedAs(file));
+    }
+
+    // The phrase box's context menu, opened by its key: "Encoding", then
+    // Western (the sixth), reads the Russian list again as Western letters;
+    // Cyrillic (the eighth) gives the same text back.
+    void anEncodingChosenFromTheContextMenuReadsTheListAgain()
+    {
+        STEP(launch());
+        GridRead read;
+        STEP(expectStartedGrid(read));
+        const QByteArray file("\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0\r\n");
+        STEP(loadFileOf(QStringLiteral("russian.txt"), file));
+        const QString russian = QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442");
+        STEP(expectWordBox(russian));
+        const auto choose = [&](int downs) {
+            CHECK(desk->click(centreOf(phraseListRect)), QStringLiteral("cannot click into the phrase list"));
+            CHECK(desk->key(QStringLiteral("Menu")), QStringLiteral("cannot press the menu key"));
+            QThread::msleep(300);   // the menu shown
+            // The last item is "Encoding"; its submenu opens on its first.
+            CHECK(desk->key(QStringLiteral("Up")), QStringLiteral("cannot press Up"));
+            CHECK(desk->key(QStringLiteral("Right")), QStringLiteral("cannot press Right"));
+            for (int i = 0; i < downs; ++i)
+                CHECK(desk->key(QStringLiteral("Down")), QStringLiteral("cannot press Down"));
+            CHECK(desk->key(QStringLiteral("Return")), QStringLiteral("cannot press Enter"));
+        };
+        STEP(choose(5));
+        STEP(expectWordBox(QStringLiteral("\u00CF\u00F0\u00E8\u00E2\u00E5\u00F2")));
+        STEP(choose(7));
+        STEP(expectWordBox(russian));
+        STEP(expectSavedAs(file));
     }
 
     void loadOfMissingFileShowsErrorAndChangesNothing()

@@ -9,7 +9,7 @@ namespace vcl {
 
 using namespace fileio;
 
-FileText readTextFile(const std::string &fileName, size_t capacity)
+FileText readTextFile(const std::string &fileName, size_t capacity, std::optional<quorvel::TextEncoding> as)
 {
     const auto refuse = [&](const std::string &reason) { throw openError(fileName, reason); };
     if (const int error = unusableName(fileName))
@@ -43,7 +43,7 @@ FileText readTextFile(const std::string &fileName, size_t capacity)
     } catch (const std::bad_alloc &) {
         refuse(systemReason(ENOMEM));
     }
-    text.finish(capacity);
+    text.finish(capacity, as);
     text.source = {resolvedPath(fileName), stampOf(info)};
     return text;
 }

@@ -13,7 +13,7 @@ namespace vcl {
 
 using namespace fileio;
 
-FileText readTextFile(const std::string &fileName, size_t capacity)
+FileText readTextFile(const std::string &fileName, size_t capacity, std::optional<quorvel::TextEncoding> as)
 {
     if (const int error = unusableName(fileName))
         throw openError(fileName, systemReason(error));
@@ -35,7 +35,7 @@ FileText readTextFile(const std::string &fileName, size_t capacity)
     } catch (const std::bad_alloc &) {
         throw openError(fileName, systemReason(ENOMEM));
     }
-    text.finish(capacity);
+    text.finish(capacity, as);
     text.source = {resolvedPath(fileName), before};
     return text;
 }
