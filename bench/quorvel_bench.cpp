@@ -3,6 +3,7 @@
 //
 //     build/bench/quorvel_bench            the full run (a few minutes)
 //     build/bench/quorvel_bench --quick    small lists, one run of each
+//     build/bench/quorvel_bench --loads    the load rows alone (a minute)
 //     build/bench/quorvel_bench --grid     start-up and the grid's rows alone
 //
 // It prints a table, then one "name: value" line per figure. Runs offscreen.
@@ -48,7 +49,9 @@
 #include <unistd.h>
 
 #include "U_Quorvel.h"
+#include "core/encoding.h"
 #include "core/textrules.h"
+#include "core/utf8.h"
 #include "phrases.h"
 #include "support/modal.h"
 #include "vcl/application.h"
@@ -341,6 +344,18 @@ int childMemory(int argc, char **argv, const std::string &path, int lines)
     return 0;
 }
 
+// The first load of a fresh process, as a user's one load is: milliseconds
+// from the confirmed dialog to the repainted grid.
+int childFirstLoad(int argc, char **argv, const std::string &path, int lines)
+{
+    TApplication application(argc, argv);
+    auto form = openForm();
+    const double ms = timedLoad(*form, path, lines);
+    std::printf("%lld\n", static_cast<long long>(ms * 1000));
+    std::fflush(stdout);
+    return 0;
+}
+
 std::vector<long long> runChild(const QStringList &args, long long *started = nullptr)
 {
     QProcess child;
@@ -425,6 +440,7 @@ void printReport()
 
 struct Options {
     bool quick = false;
+    bool loadsOnly = false;   // the load rows alone
     bool gridOnly = false; // start-up and the grid's rows alone
     int runs(int full) const { return quick ? 1 : full; }
     int warmups() const { return quick ? 0 : 1; }
@@ -677,7 +693,7 @@ void measureLoads(const Options &o, const std::vector<ListFile> &files)
         }
         const QSize memoSize = phraseListSize();
         // The naive route takes seconds at a million lines: no warm-up there.
-        for (int i = 0; i < (largest ? 0 : o.warmups()) + o.runs(3); ++i) {
+        for (int i = 0; i < (largest ? 0 : o.warmups()) + (o.loadsOnly ? 0 : o.runs(3)); ++i) {
             const double ms = plainTextEditLoad(f.path, memoSize);
             if (largest || i >= o.warmups())
                 plain.push_back(ms);
@@ -688,11 +704,64 @@ void measureLoads(const Options &o, const std::vector<ListFile> &files)
         add(name + "_vs_touched_read_ms", "load " + lines + " lines", median(load), "ms", median(readTouched),
             "one read, into memory already touched");
         loadMedians[n] = median(load);
+        if (plain.empty())
+            continue;
         add(name + "_vs_qplaintextedit_ms", "load " + lines + " lines", median(load), "ms", median(plain),
             "same bytes into a QPlainTextEdit");
         add(name + "_speedup_vs_qplaintextedit", "  faster than the QPlainTextEdit by", median(plain) / median(load),
             "x");
     }
+}
+
+// The first load of a process, in fresh processes, beside the loads of the
+// same list in a process that has loaded before (measureLoads).
+void measureFirstLoad(const Options &o, const ListFile &f)
+{
+    std::vector<double> first;
+    for (int i = 0; i < o.runs(5); ++i) {
+        const std::vector<long long> v = runChild(
+            {QStringLiteral("--child-first-load"), QString::fromStdString(f.path), QString::number(f.list.lines)});
+        check(v.size() == 1, "the first-load child printed no time");
+        first.push_back(double(v[0]) / 1000);
+    }
+    const int n = f.list.lines;
+    add("load_" + std::to_string(n) + "_first_in_process_ms", "first load of a process, " + grouped(n) + " lines",
+        median(first), "ms", loadMedians[n], "the same load, not the process's first");
+}
+
+// The encoding check and the 8-bit decode against a copy of the same bytes.
+void measureEncodingPasses(const Options &o, const std::string &utf8Path, const std::string &eightBitPath)
+{
+    const std::string utf8 = readFile(utf8Path), eightBit = readFile(eightBitPath);
+    std::string copy(std::max(utf8.size(), eightBit.size()), '\0');
+    std::vector<double> check8, copyUtf8, decode, copy8;
+    bool valid = true;
+    for (int i = 0; i < o.warmups() + o.runs(9); ++i) {
+        Clock::time_point t0 = Clock::now();
+        valid = quorvel::isValidUtf8(utf8) && valid;
+        const double c = msSince(t0, Clock::now());
+        t0 = Clock::now();
+        std::memcpy(copy.data(), utf8.data(), utf8.size());
+        const double m = msSince(t0, Clock::now());
+        t0 = Clock::now();
+        const std::string text = quorvel::CodePage::windows(1252).decode(eightBit);
+        const double d = msSince(t0, Clock::now());
+        t0 = Clock::now();
+        std::memcpy(copy.data(), eightBit.data(), eightBit.size());
+        const double m8 = msSince(t0, Clock::now());
+        check(!text.empty(), "nothing decoded");
+        if (i >= o.warmups()) {
+            check8.push_back(c);
+            copyUtf8.push_back(m);
+            decode.push_back(d);
+            copy8.push_back(m8);
+        }
+    }
+    check(valid, "the UTF-8 list was not found valid");
+    add("utf8_check_cyrillic_ms", "UTF-8 check of the Cyrillic list", median(check8), "ms", median(copyUtf8),
+        "memcpy of the same bytes");
+    add("decode_windows1252_ms", "decode of the Windows-1252 list", median(decode), "ms", median(copy8),
+        "memcpy of the same bytes");
 }
 
 // UTF-8 text as iconv writes it in another encoding; a character the
@@ -721,8 +790,9 @@ std::string inEncoding(const char *encoding, const std::string &utf8)
 // mark (Windows Notepad's "Unicode"). Beside each, a bare QScintilla given
 // the UTF-8 bytes the box ends up holding, and the ASCII list of as many
 // lines.
-void measureEncodedLoads(const Options &o, const QTemporaryDir &dir, int lines)
+std::vector<std::string> measureEncodedLoads(const Options &o, const QTemporaryDir &dir, int lines)
 {
+    std::vector<std::string> paths;
     const std::string count = grouped(lines);
     // The encoding the file is written in (iconv's name; none: as made),
     // with a mark, and the user's locale.
@@ -747,6 +817,7 @@ void measureEncodedLoads(const Options &o, const QTemporaryDir &dir, int lines)
         const bench::PhraseList list = bench::makePhraseList(lines, uint32_t(lines) + 1, k.script);
         const std::string path = dir.filePath(QString::fromStdString("phrases-" + k.name + ".txt")).toStdString();
         writeFile(path, k.encoding ? std::string(k.mark) + inEncoding(k.encoding, list.bytes) : list.bytes);
+        paths.push_back(path);
         std::printf("%s list of %s lines: %s bytes\n", k.what.c_str(), count.c_str(),
                     grouped((long long)list.bytes.size()).c_str());
         std::vector<double> load, bare;
@@ -771,6 +842,7 @@ void measureEncodedLoads(const Options &o, const QTemporaryDir &dir, int lines)
                 "load " + count + " ASCII lines");
     }
     wasSet ? qputenv("LC_ALL", was) : qunsetenv("LC_ALL");
+    return paths;
 }
 
 // One key (or chord) in the phrase-list box, until it has repainted.
@@ -1051,7 +1123,7 @@ void measureLongLines(const Options &o, const std::vector<LongFile> &files, cons
     }
     // The stall of the same steps on an ordinary large list.
     double baseStall = 0;
-    {
+    if (!o.loadsOnly) {
         std::vector<double> stalls;
         for (int i = 0; i < o.runs(3); ++i) {
             auto form = openForm();
@@ -1066,7 +1138,7 @@ void measureLongLines(const Options &o, const std::vector<LongFile> &files, cons
         for (int i = 0; i < o.warmups() + o.runs(5); ++i) {
             auto form = openForm();
             const double ms = timedLoad(*form, f.path, f.lines);
-            const double st = longestStallLookingThrough(form->FillWordsMemo);
+            const double st = o.loadsOnly ? 0 : longestStallLookingThrough(form->FillWordsMemo);
             form.reset();
             const double b = bareScintillaAppend(f.path, phraseListSize());
             if (i >= o.warmups()) {
@@ -1079,8 +1151,9 @@ void measureLongLines(const Options &o, const std::vector<LongFile> &files, cons
             "load " + grouped(f.baselineLines) + " ordinary lines");
         add("load_" + f.name + "_vs_bare_scintilla_ms", "load " + f.what, median(load), "ms", median(bare),
             "its bytes appended to a bare QScintilla");
-        add("stall_" + f.name + "_ms", "  longest stall looking through it", median(stall), "ms", baseStall,
-            "the same, " + ordinaryWhat);
+        if (!o.loadsOnly)
+            add("stall_" + f.name + "_ms", "  longest stall looking through it", median(stall), "ms", baseStall,
+                "the same, " + ordinaryWhat);
     }
 }
 
@@ -1097,7 +1170,9 @@ int benchMain(int argc, char **argv, const Options &o)
         return 0;
     }
 
-    const std::vector<int> sizes = o.quick ? std::vector<int>{1000, 10000} : std::vector<int>{1000, 100000, 1000000};
+    const std::vector<int> sizes = o.quick       ? std::vector<int>{1000, 10000}
+                                   : o.loadsOnly ? std::vector<int>{1000000}
+                                                 : std::vector<int>{1000, 100000, 1000000};
     std::vector<ListFile> files;
     for (int n : sizes) {
         ListFile f;
@@ -1144,23 +1219,36 @@ int benchMain(int argc, char **argv, const Options &o)
         const size_t emptyLines = f.size / 2;
         f.list.bytes = std::string();
         capacityList = std::move(f);
-        std::string empty;
-        empty.reserve(emptyLines * 2);
-        for (size_t i = 0; i < emptyLines; ++i)
-            empty += "\r\n";
-        addLong("empty_lines", grouped((long long)emptyLines) + " empty lines", int(emptyLines), empty, capacityLines);
+        // Seconds a load, and none of the rows a change of the load path moves.
+        if (!o.loadsOnly) {
+            std::string empty;
+            empty.reserve(emptyLines * 2);
+            for (size_t i = 0; i < emptyLines; ++i)
+                empty += "\r\n";
+            addLong("empty_lines", grouped((long long)emptyLines) + " empty lines", int(emptyLines), empty,
+                    capacityLines);
+        }
     }
     std::fflush(stdout);
 
-    measureStartup(o);
-    measureRefillAndApply(o);
-    measureScriptPaint(o);
-    measureGridEditor(o);
+    if (!o.loadsOnly) {
+        measureStartup(o);
+        measureRefillAndApply(o);
+        measureScriptPaint(o);
+        measureGridEditor(o);
+    }
     measureLoads(o, files);
-    measureEncodedLoads(o, dir, sizes.back());
+    // The rows older builds have, in the order they measure them, so that a
+    // comparison with one (scripts/compare-bench.sh) runs them from the same
+    // state; then the newer rows.
     measureLongLines(o, longFiles, files.back(), capacityList);
-    measureSaveAndEditing(o, files.back(), dir);
-    measureDraftStall(o, files.back());
+    measureFirstLoad(o, files.back());
+    const std::vector<std::string> encoded = measureEncodedLoads(o, dir, sizes.back());
+    measureEncodingPasses(o, encoded[0], encoded[1]);
+    if (!o.loadsOnly) {
+        measureSaveAndEditing(o, files.back(), dir);
+        measureDraftStall(o, files.back());
+    }
     measureMemory(o, files.back().path, files.back().list.lines, files.back().size, "",
                   grouped(files.back().list.lines) + " lines");
     measureMemory(o, longFiles.front().path, longFiles.front().lines, longFiles.front().size, longFiles.front().name,
@@ -1180,14 +1268,18 @@ int main(int argc, char **argv)
         return args[1] == "app" ? childStartupApp(argc, argv) : childStartupBare(argc, argv, args[1]);
     if (args.size() >= 3 && args[0] == "--child-memory")
         return childMemory(argc, argv, args[1], std::stoi(args[2]));
+    if (args.size() >= 3 && args[0] == "--child-first-load")
+        return childFirstLoad(argc, argv, args[1], std::stoi(args[2]));
     Options o;
     for (const std::string &a : args) {
         if (a == "--quick")
             o.quick = true;
+        else if (a == "--loads")
+            o.loadsOnly = true;
         else if (a == "--grid")
             o.gridOnly = true;
         else
-            fail("unknown option " + a + " (only --quick and --grid)");
+            fail("unknown option " + a + " (--quick, --loads, --grid)");
     }
     return benchMain(argc, argv, o);
 }

@@ -1,5 +1,10 @@
 #include "core/encoding.h"
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define QUORVEL_X86 1
+#include <immintrin.h>
+#endif
+
 #include <cstdlib>
 #include <cstring>
 
@@ -39,18 +44,57 @@ constexpr LanguageCodePage languages[] = {
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-// ASCII is the same bytes in UTF-8 and in every code page: where the eight
-// bytes at p + i all are, they are copied to out as they are and both move
-// on past them.
-bool copiedAsciiWord(const char *p, size_t n, size_t &i, char *&out)
+// ASCII is the same bytes in UTF-8 and in every code page: the run of it at
+// p + i goes to out as it is, and both move on past it. Sixteen bytes are
+// stored at a time whatever the run's length, so out must have room for 16
+// wherever 16 bytes of p are left: so it has when the output is never
+// shorter than what is left of p (decode), or sits in a buffer of p's size
+// never ahead of p (encode).
+void copyAsciiRun(const char *p, size_t n, size_t &i, char *&out)
 {
-    if (i + 8 > n || !quorvel::isAsciiWord(p + i))
-        return false;
-    std::memcpy(out, p + i, 8);
-    out += 8;
-    i += 8;
-    return true;
+#if QUORVEL_X86
+    while (i + 16 <= n) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), block);
+        const unsigned high = unsigned(_mm_movemask_epi8(block));
+        const size_t run = high ? size_t(__builtin_ctz(high)) : 16;
+        i += run;
+        out += run;
+        if (high)
+            return;
+    }
+#endif
+    for (; i + 8 <= n && quorvel::isAsciiWord(p + i); i += 8, out += 8)
+        std::memcpy(out, p + i, 8);
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
+        *out++ = p[i++];
 }
+
+#if QUORVEL_X86
+// The UTF-8 length of the bytes before i, 32 at a time: one byte each, one
+// more for each past ASCII, and one more again for each in threeByteSet
+// (CodePage), found by its two nibbles. Leaves i where it stopped.
+__attribute__((target("avx2,popcnt"))) size_t decodedSizeAvx2(const unsigned char *p, size_t n,
+                                                              const uint8_t *threeByteSet, size_t &i)
+{
+    const __m256i byLow = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(threeByteSet)));
+    // The bit of each high nibble in an entry of byLow, none below 8.
+    const __m256i byHigh = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, char(128), 0, 0, 0, 0, 0,
+                                            0, 0, 0, 1, 2, 4, 8, 16, 32, 64, char(128));
+    const __m256i nibble = _mm256_set1_epi8(0x0F), zero = _mm256_setzero_si256();
+    size_t size = 0;
+    for (i = 0; i + 32 <= n; i += 32) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i));
+        const __m256i low = _mm256_and_si256(block, nibble);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(block, 4), nibble);
+        const __m256i three = _mm256_and_si256(_mm256_shuffle_epi8(byLow, low), _mm256_shuffle_epi8(byHigh, high));
+        const auto past = unsigned(_mm256_movemask_epi8(block));
+        const auto notThree = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(three, zero)));
+        size += 32 + size_t(__builtin_popcount(past)) + 32 - size_t(__builtin_popcount(notThree));
+    }
+    return size;
+}
+#endif
 
 } // namespace
 
@@ -192,29 +236,40 @@ CodePage::CodePage(int number) : codePage(number), fromBmp(new uint8_t[0x10000](
         std::memcpy(c.bytes, utf8, n);
         c.length = uint8_t(n);
         fromBmp[codePointOf(utf8, n)] = uint8_t(byte);
+        if (n == 3)
+            threeByteSet[size_t(byte & 15)] |= uint8_t(1U << ((byte >> 4) - 8));
     }
+}
+
+size_t CodePage::decodedSize(std::string_view bytes) const
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const size_t n = bytes.size();
+    size_t size = 0, i = 0;
+#if QUORVEL_X86
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"))
+        size = decodedSizeAvx2(p, n, threeByteSet.data(), i);
+#endif
+    // Every byte's length from the table, ASCII's too: a test for ASCII
+    // would go either way every few bytes in text with accents.
+    for (; i < n; ++i)
+        size += toUtf8[p[i]].length;
+    return size;
 }
 
 std::string CodePage::decode(std::string_view bytes) const
 {
     const char *p = bytes.data();
     const size_t n = bytes.size();
-    size_t size = 0;
-    for (size_t i = 0; i < n;) {
-        if (i + 8 <= n && quorvel::isAsciiWord(p + i)) {
-            size += 8;
-            i += 8;
-        } else {
-            size += toUtf8[static_cast<unsigned char>(p[i++])].length;
-        }
-    }
+    const size_t size = decodedSize(bytes);
     // Each character goes in as four bytes and the next one over its spare
     // ones: three bytes of slack at the end.
     std::string text(size + 3, '\0');
     char *out = text.data();
     for (size_t i = 0; i < n;) {
-        if (!copiedAsciiWord(p, n, i, out)) {
-            const Utf8Char &c = toUtf8[static_cast<unsigned char>(p[i++])];
+        copyAsciiRun(p, n, i, out);
+        for (; i < n && static_cast<unsigned char>(p[i]) >= 0x80; ++i) {
+            const Utf8Char &c = toUtf8[static_cast<unsigned char>(p[i])];
             std::memcpy(out, &c, sizeof c);
             out += c.length;
         }
@@ -230,8 +285,9 @@ std::optional<std::string> CodePage::encode(std::string_view text) const
     std::string bytes(n, '\0');
     char *out = bytes.data();
     for (size_t i = 0; i < n;) {
-        if (copiedAsciiWord(p, n, i, out))
-            continue;
+        copyAsciiRun(p, n, i, out);
+        if (i == n)
+            break;
         const auto lead = static_cast<unsigned char>(p[i]);
         const size_t len = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : 0;
         if (len == 0 || n - i < len)

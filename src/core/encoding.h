@@ -88,6 +88,8 @@ public:
     int number() const { return codePage; }
     // The bytes as UTF-8.
     std::string decode(std::string_view bytes) const;
+    // How many bytes of UTF-8 they become.
+    size_t decodedSize(std::string_view bytes) const;
     // UTF-8 text as bytes of this code page; none when it holds a character
     // the code page has no byte for.
     std::optional<std::string> encode(std::string_view text) const;
@@ -103,6 +105,11 @@ public:
 private:
     int codePage;
     std::array<Utf8Char, 256> toUtf8{};
+    // The bytes whose characters take three bytes of UTF-8, as a bit set
+    // split by nibbles: bit h - 8 of entry l is set for byte h * 16 + l (all
+    // such bytes are past ASCII, so h is 8 to 15), for a lookup of 16 or 32
+    // bytes at once.
+    std::array<uint8_t, 16> threeByteSet{};
     // The byte of each character of the Basic Multilingual Plane, 0 for none
     // (U+0000 alone is byte 0); a code page has no character beyond it.
     std::unique_ptr<uint8_t[]> fromBmp;

@@ -1,5 +1,6 @@
 #include "core/linebreaks.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -110,6 +111,26 @@ size_t normaliseLineBreaks(char *p, size_t n)
         s = mark;   // after a lone CR this takes in a mark at i: a CR before it
     }
     return end + lone;
+}
+
+size_t countLineFeeds(const char *p, size_t n)
+{
+    size_t count = 0, i = 0;
+#if QUORVEL_SSE2
+    const __m128i lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+    while (i + 16 <= n) {
+        // Up to 255 blocks counted in bytes, then summed into count.
+        __m128i counts = zero;
+        const size_t end = i + 16 * std::min<size_t>(255, (n - i) / 16);
+        for (; i < end; i += 16)
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)), lf));
+        const __m128i sums = _mm_sad_epu8(counts, zero);
+        count += size_t(_mm_cvtsi128_si64(sums)) + size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+#endif
+    for (; i < n; ++i)
+        count += p[i] == '\n';
+    return count;
 }
 
 } // namespace quorvel

@@ -10,4 +10,7 @@ namespace quorvel {
 // have room for 2 * n bytes. Returns the text's new size.
 size_t normaliseLineBreaks(char *p, size_t n);
 
+// The LF bytes among the n at p, at about the speed of a copy.
+size_t countLineFeeds(const char *p, size_t n);
+
 } // namespace quorvel

@@ -1,8 +1,17 @@
 #include "core/utf8.h"
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define QUORVEL_UTF8_X86 1
+#include <immintrin.h>
+#endif
+
 namespace quorvel {
 
-bool isValidUtf8(std::string_view s)
+namespace {
+
+// One character at a time: the reference, and the check where no vector
+// instructions are known.
+bool plainValid(std::string_view s)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(s.data());
     const size_t n = s.size();
@@ -50,6 +59,90 @@ bool isValidUtf8(std::string_view s)
         i += len;
     }
     return true;
+}
+
+#if QUORVEL_UTF8_X86
+// SSE2 is part of every x86-64 processor.
+namespace sse2 {
+using V = __m128i;
+constexpr size_t W = 16;
+inline V load(const unsigned char *p) { return _mm_loadu_si128(reinterpret_cast<const V *>(p)); }
+inline V splat(unsigned char c) { return _mm_set1_epi8(char(c)); }
+inline V eq(V a, V b) { return _mm_cmpeq_epi8(a, b); }
+// Bytes of a at least c, as unsigned numbers.
+inline V atLeast(V a, unsigned char c) { return eq(_mm_max_epu8(a, splat(c)), a); }
+inline V saturatingSub(V a, V b) { return _mm_subs_epu8(a, b); }
+// The block moved on by N bytes, the last N of the block before coming in.
+template <int N> inline V shifted(V in, V before) { return _mm_or_si128(_mm_slli_si128(in, N), _mm_srli_si128(before, 16 - N)); }
+inline bool anySet(V a) { return _mm_movemask_epi8(eq(a, splat(0))) != 0xFFFF; }
+inline bool allAscii(V a) { return _mm_movemask_epi8(a) == 0; }
+#include "core/utf8blocks.inc"
+} // namespace sse2
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+using V = __m256i;
+constexpr size_t W = 32;
+inline V load(const unsigned char *p) { return _mm256_loadu_si256(reinterpret_cast<const V *>(p)); }
+inline V splat(unsigned char c) { return _mm256_set1_epi8(char(c)); }
+inline V eq(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
+inline V atLeast(V a, unsigned char c) { return eq(_mm256_max_epu8(a, splat(c)), a); }
+inline V saturatingSub(V a, V b) { return _mm256_subs_epu8(a, b); }
+// Across the two halves: the upper half of the block before and the lower
+// of this one, then each half aligned with its neighbour.
+template <int N> inline V shifted(V in, V before)
+{
+    return _mm256_alignr_epi8(in, _mm256_permute2x128_si256(before, in, 0x21), 16 - N);
+}
+inline bool anySet(V a) { return !_mm256_testz_si256(a, a); }
+inline bool allAscii(V a) { return _mm256_movemask_epi8(a) == 0; }
+#include "core/utf8blocks.inc"
+} // namespace avx2
+#pragma GCC pop_options
+#endif
+
+} // namespace
+
+bool canCheckUtf8(Utf8Check how)
+{
+    switch (how) {
+    case Utf8Check::Plain:
+        return true;
+#if QUORVEL_UTF8_X86
+    case Utf8Check::Sse2:
+        return true;
+    case Utf8Check::Avx2:
+        return __builtin_cpu_supports("avx2");
+#endif
+    default:
+        return false;
+    }
+}
+
+bool isValidUtf8(std::string_view s, Utf8Check how)
+{
+    [[maybe_unused]] const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    switch (how) {
+#if QUORVEL_UTF8_X86
+    case Utf8Check::Sse2:
+        return sse2::valid(p, s.size());
+    case Utf8Check::Avx2:
+        return avx2::valid(p, s.size());
+#endif
+    default:
+        return plainValid(s);
+    }
+}
+
+bool isValidUtf8(std::string_view s)
+{
+#if QUORVEL_UTF8_X86
+    static const Utf8Check fastest = canCheckUtf8(Utf8Check::Avx2) ? Utf8Check::Avx2 : Utf8Check::Sse2;
+    return isValidUtf8(s, fastest);
+#else
+    return plainValid(s);
+#endif
 }
 
 } // namespace quorvel

@@ -30,7 +30,16 @@ constexpr size_t utf8BoundaryAfter(std::string_view s, size_t i)
     return i < s.size() ? i : s.size();
 }
 // Strict UTF-8 over all of s: no overlong form, no surrogate, nothing past
-// U+10FFFF, no sequence cut short.
+// U+10FFFF, no sequence cut short. At about the speed of a copy, by the
+// widest vector instructions the processor has.
 bool isValidUtf8(std::string_view s);
+
+// The ways the check can be made: one character at a time, or a block of
+// 16 or 32 bytes at a time (x86-64; AVX2 where the processor has it).
+// Every way gives the same answer; isValidUtf8 takes the fastest.
+enum class Utf8Check { Plain, Sse2, Avx2 };
+bool canCheckUtf8(Utf8Check how);
+// how must be one canCheckUtf8 allows.
+bool isValidUtf8(std::string_view s, Utf8Check how);
 
 } // namespace quorvel

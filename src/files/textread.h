@@ -20,6 +20,7 @@ public:
     Block &operator=(const Block &) = delete;
 
     char *data() const { return bytes; }
+    size_t size() const { return room; }
 
 private:
     char *bytes;

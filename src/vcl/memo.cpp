@@ -132,20 +132,26 @@ void TMemoLines::LoadKeptCopy(const std::string &copyName, const std::string &fi
 ListFile TMemoLines::load(const std::string &fileName, std::optional<quorvel::TextEncoding> as)
 {
     BusyCursor busy;
-    const FileText read = readTextFile(fileName, memo->capacity, as);
+    FileText read = readTextFile(fileName, memo->capacity, as);
+    const ListFile readFrom = read.file();
+    const std::optional<quorvel::TextEncoding> wide = read.wide();
     // UTF-16 and UTF-32 are UTF-8 by now; any other file's encoding is
     // decided on its text.
-    const quorvel::DecodedText decoded = read.wide() ? quorvel::DecodedText() : decodeListText(read.view(), as);
-    const std::string_view text = read.wide() ? read.view() : decoded.text();
+    const quorvel::DecodedText decoded = wide ? quorvel::DecodedText() : decodeListText(read.view(), as);
+    const std::string_view text = wide ? read.view() : decoded.text();
     if (text.size() > memo->capacity)
         throw EOutOfResources();
-    memo->replaceText(text.data(), text.size());
-    encoding = read.wide() ? *read.wide() : decoded.encoding;
     cutAt = read.zeroAt();
+    // A converted text needs the file's bytes no more: they go before the
+    // editor takes room for the text, so a large file is not held twice.
+    if (!wide && decoded.encoding.codePage != quorvel::utf8)
+        read = FileText();
+    memo->replaceText(text.data(), text.size());
+    encoding = wide ? *wide : decoded.encoding;
     cutFile = cutAt != std::string::npos ? fileio::fullPath(fileName) : std::string();
     if (cutAt != std::string::npos && zeroByteNotices.tell)
         zeroByteNotices.tell(fileName, cutAt);
-    return read.file();
+    return readFrom;
 }
 
 void TMemoLines::ReadAgainAs(quorvel::TextEncoding e)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/linebreaks.h"
 #include "vcl/graphemes.h"
 #include "vcl/memo.h"
 #include "vcl/memoeditor.h"
@@ -23,7 +24,7 @@ constexpr size_t typingRoom = 64 * 1024;
 // sure of first, and given back for the editor to take.
 void makeSureOfRoom(const char *data, size_t size, size_t pieces)
 {
-    const size_t lines = size_t(std::count(data, data + size, '\n')) + pieces + 1;
+    const size_t lines = quorvel::countLineFeeds(data, size) + pieces + 1;
     void *volatile probe = std::malloc(size + pieces + typingRoom + 2 * lines * sizeof(long));
     if (!probe)
         throw std::bad_alloc();
@@ -126,15 +127,18 @@ void TMemo::replaceText(const char *data, size_t size)
     std::string pieces;
     pieces.reserve(std::min(2 * batch, size + points.size()) + 1);
     makeSureOfRoom(data, size, points.size());
-    // Room for the text and some typing: a full buffer would be copied whole
-    // at the next keystroke, or even when the text is next read. Made while
-    // the old text is still in the box.
-    send(Sci::SCI_ALLOCATE, static_cast<unsigned long>(size + points.size() + typingRoom));
     // One insertion, heard by no one and kept in no undo history: undo must
     // not bring the old text back, and the change is announced once below.
     send(Sci::SCI_SETMODEVENTMASK, 0);
     send(Sci::SCI_SETUNDOCOLLECTION, 0);
+    // Cleared first: clearing a whole text gives the editor's buffer back,
+    // so room asked for before it would be zeroed, thrown away and grown
+    // again by the insertions. The room was made sure of above, with the old
+    // text still in the box, and the old text's going only adds to it.
     send(Sci::SCI_CLEARALL);
+    // Room for the text and some typing: a full buffer would be copied whole
+    // at the next keystroke, or even when the text is next read.
+    send(Sci::SCI_ALLOCATE, static_cast<unsigned long>(size + points.size() + typingRoom));
     const auto append = [this](const char *p, size_t n) { editor->SendScintilla(Sci::SCI_APPENDTEXT, uintptr_t(n), p); };
     size_t from = 0;
     for (size_t k = 0; k <= points.size(); ++k) {

@@ -2,6 +2,8 @@
 // The characters expected are the code pages' published tables.
 #include <QtTest>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 #include "core/utf8.h"
@@ -125,6 +127,31 @@ private slots:
         const std::optional<std::string> back = page.encode(view(text.toUtf8()));
         QVERIFY(back);
         QCOMPARE(bytes(*back), file);
+    }
+
+    // Decoded whole, the text is what its bytes give one by one, for ASCII
+    // runs of every length between other bytes, in every code page, and its
+    // size is told before it is made.
+    void decodedWholeAsByteByByte()
+    {
+        std::mt19937 random(1252);
+        for (const int number : windowsCodePages) {
+            const CodePage &page = CodePage::windows(number);
+            for (int round = 0; round < 200; ++round) {
+                std::string file;
+                while (file.size() < size_t(round) * 20) {
+                    file.append(random() % 40, char('a' + random() % 26));
+                    file += char(0x80 + random() % 128);
+                }
+                // Byte by byte, below any width the whole text is taken in.
+                std::string expected;
+                for (const char c : file)
+                    expected += page.decode(std::string_view(&c, 1));
+                const std::string apart = page.decode(file);
+                QCOMPARE(bytes(apart), bytes(expected));
+                QCOMPARE(page.decodedSize(file), apart.size());
+            }
+        }
     }
 
     void encodeRefusesWhatTheCodePageLacks_data()

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -108,6 +109,27 @@ private slots:
                     c = alphabet[random() % (round % 8 == 3 ? 7 : 6)];
             }
             QCOMPARE(QByteArray::fromStdString(normalised(text)), QByteArray::fromStdString(reference(text)));
+        }
+    }
+
+    // Counted as one at a time would: short texts, texts of nothing but
+    // LFs (each byte of a block counted up to its limit and past it), and
+    // random texts, at lengths around the block and summing sizes.
+    void countsLineFeeds()
+    {
+        std::mt19937 random(7);
+        for (const size_t length : {0, 1, 15, 16, 17, 31, 4079, 4080, 4081, 4096, 8160, 8161, 12345, 70000}) {
+            for (const int kind : {0, 1, 2}) {
+                std::string text(length, '\n');
+                if (kind > 0)
+                    for (char &c : text)
+                        c = "\n\ra\xFF\x0A\x8A"[random() % (kind == 1 ? 6 : 3)];
+                const auto expected = size_t(std::count(text.begin(), text.end(), '\n'));
+                QCOMPARE(quorvel::countLineFeeds(text.data(), text.size()), expected);
+                // From an odd start too, off the alignment of the text.
+                if (length > 1)
+                    QCOMPARE(quorvel::countLineFeeds(text.data() + 1, length - 1), expected - (text[0] == '\n'));
+            }
         }
     }
 };
