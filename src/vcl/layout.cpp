@@ -1,5 +1,9 @@
 #include "vcl/layout.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QStringList>
+
 #include <cmath>
 
 namespace vcl {
@@ -10,6 +14,22 @@ QRect px(int left, int top, int width, int height)
 {
     return QRect(px(left), px(top), px(width), px(height));
 }
+
+namespace {
+
+// A colour emoji face, where the system has one.
+QString emojiFamily()
+{
+    static const QString family = [] {
+        for (const QString &name : QFontDatabase::families())
+            if (name.contains(QLatin1String("Color Emoji"), Qt::CaseInsensitive))
+                return name;
+        return QString();
+    }();
+    return family;
+}
+
+} // namespace
 
 QFont layoutFont(int layoutHeight)
 {
@@ -23,6 +43,13 @@ QFont layoutFont(int layoutHeight)
     // mark on its letter and leaves emoji sequences, flags and skin tones in
     // pieces, in every box the font is given to.
     f.setKerning(false);
+    // Qt 6.4 takes a character from the first face that has it, and a
+    // symbols face with a bare thumbs-up but no skin tones splits the pair
+    // into two glyphs. The emoji face named right after the text's own is
+    // asked first, so an emoji sequence stays one glyph. (The text's face by
+    // the name the system gave it: a family list takes no alias.)
+    if (const QString emoji = emojiFamily(); !emoji.isEmpty())
+        f.setFamilies({QFontInfo(f).family(), emoji});
     return f;
 }
 

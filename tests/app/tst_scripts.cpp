@@ -202,6 +202,7 @@ private slots:
         QTest::newRow("zwj-family") << QStringLiteral("our [fam\U0001F468\u200D\U0001F469\u200D\U0001F467] here");
         QTest::newRow("flag") << QStringLiteral("the [flag\U0001F1E9\U0001F1EA] here");
         QTest::newRow("skin-tone") << QStringLiteral("a [wave\U0001F44B\U0001F3FD] here");
+        QTest::newRow("skin-tone-on-a-symbol") << QStringLiteral("a [thumb\U0001F44D\U0001F3FD] up");
     }
     void everyScriptHighlightsInPlace()
     {
@@ -237,6 +238,9 @@ private slots:
         QTest::newRow("zwj-family") << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
         QTest::newRow("flag") << QStringLiteral("\U0001F1E9\U0001F1EA");
         QTest::newRow("skin-tone") << QStringLiteral("\U0001F44B\U0001F3FD");
+        // A symbols face has the bare thumbs-up but not its tones: the emoji
+        // face must be asked first.
+        QTest::newRow("skin-tone-on-a-symbol") << QStringLiteral("\U0001F44D\U0001F3FD");
     }
     void boxesShowEmojiSequencesWhole()
     {
