@@ -62,7 +62,7 @@ Outcome runSaver(const std::string &target, const std::string &source, const std
     if (control.whileStopped) {
         if (::waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status)) {
             control.whileStopped();
-            ::kill(child, SIGCONT);
+            ::kill(child, control.killWhenStopped ? SIGKILL : SIGCONT);
         }
     }
     if (control.killAfter) {

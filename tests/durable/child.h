@@ -21,12 +21,13 @@ struct Outcome {
 };
 
 // How the test steps in: once the child has stopped itself (the trace's
-// QUORVEL_TRACE_STOP), whileStopped runs and the child goes on; with
-// killAfter it is killed that long after its save began (or after it went
-// on), unless it ended first.
+// QUORVEL_TRACE_STOP), whileStopped runs and the child goes on, or is killed
+// there with killWhenStopped; with killAfter it is killed that long after
+// its save began (or after it went on), unless it ended first.
 struct Control {
     std::function<void()> whileStopped;
     std::optional<std::chrono::microseconds> killAfter;
+    bool killWhenStopped = false;
 };
 
 // Runs saver TARGET SOURCE with extra environment variables.

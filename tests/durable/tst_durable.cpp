@@ -580,7 +580,18 @@ void Durable::killedDraftIsWholeOrNone()
     for (int trial = 0; trial < 20; ++trial) {
         QDir(QString::fromStdString(stateFolder + "/quorvel")).removeRecursively();
         const microseconds after(std::uniform_int_distribution<long>(0, took * 5 / 4)(random));
-        const durable::Outcome o = durable::runSaver("--draft", at("new.txt"), childEnv(), {{}, after});
+        // Most kills at random moments; every fifth just before the rename
+        // and every fifth once the draft is kept, so that both sides are hit
+        // whatever the machine's speed did to the time measured once.
+        std::map<std::string, std::string> env = childEnv();
+        durable::Control control{{}, after};
+        if (trial % 5 == 1) {
+            env = childEnv({{"LD_PRELOAD", QUORVEL_TRACE_LIB}, {"QUORVEL_TRACE_KILL", "rename"}});
+            control = {};
+        }
+        if (trial % 5 == 3)
+            control = {[] {}, {}, true};
+        const durable::Outcome o = durable::runSaver("--draft", at("new.txt"), env, control);
         const QByteArray where = "trial " + QByteArray::number(trial) + ", killed after "
                                  + QByteArray::number(qlonglong(after.count())) + " us";
         QVERIFY2(o.killed, where);
