@@ -421,7 +421,8 @@ private:
                 QAccessible::queryAccessibleInterface(form->FillWordsMemo)->editableTextInterface()->insertText(0, huge);
             });
         }
-        QTest::qWait(200);
+        // The box comes from the handler, which has ended once it was seen.
+        (void)QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 5000);
         const bool kept = listText() == before && !form->Modified();
         QTest::keyClick(form->FillWordsMemo, Qt::Key_Home, Qt::ControlModifier);
         QTest::keyClick(form->FillWordsMemo, 'x');
