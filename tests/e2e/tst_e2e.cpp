@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QPainter>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QtTest>
@@ -646,8 +647,20 @@ private slots:
         STEP(expectWordBox(russian));
         const auto choose = [&](int downs) {
             CHECK(desk->click(centreOf(phraseListRect)), QStringLiteral("cannot click into the phrase list"));
+            // The menu shown: the screen outside the list (where the caret
+            // blinks) changes as it opens, a menu being larger than what of
+            // the list lies right of and below its centre.
+            const auto outsideList = [&] {
+                QImage shot = desk->screenshot();
+                QPainter(&shot).fillRect(onScreen(phraseListRect), Qt::black);
+                return shot;
+            };
+            const QImage closed = outsideList();
             CHECK(desk->key(QStringLiteral("Menu")), QStringLiteral("cannot press the menu key"));
-            QThread::msleep(300);   // the menu shown
+            const QString shown = Desktop::poll([&] {
+                return outsideList() == closed ? QStringLiteral("the context menu never showed") : QString();
+            });
+            CHECK(shown.isEmpty(), shown);
             // The last item is "Encoding"; its submenu opens on its first.
             CHECK(desk->key(QStringLiteral("Up")), QStringLiteral("cannot press Up"));
             CHECK(desk->key(QStringLiteral("Right")), QStringLiteral("cannot press Right"));
