@@ -61,8 +61,6 @@ Graphemes::Graphemes(std::string_view span)
         at.push_back(span.size());
 }
 
-bool Graphemes::isBoundary(size_t i) const { return std::binary_search(at.begin(), at.end(), i); }
-
 size_t Graphemes::atOrBefore(size_t i) const { return *(std::upper_bound(at.begin(), at.end(), i) - 1); }
 
 size_t Graphemes::atOrAfter(size_t i) const

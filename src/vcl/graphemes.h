@@ -16,7 +16,6 @@ class Graphemes {
 public:
     explicit Graphemes(std::string_view span);
 
-    bool isBoundary(size_t i) const;
     // The boundary at or before i, and the one at or after it (the span's
     // ends at most).
     size_t atOrBefore(size_t i) const;
