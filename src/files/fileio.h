@@ -58,10 +58,4 @@ private:
     std::unique_ptr<State> d;
 };
 
-// A block of memory for a file's bytes, and its release. (The back end's: on
-// Linux, large blocks take 2 MiB pages, so a file of tens of megabytes costs
-// a few dozen page faults instead of thousands.)
-char *allocateBlock(size_t size);
-void releaseBlock(char *bytes, size_t size);
-
 } // namespace vcl::fileio

@@ -11,19 +11,17 @@
 
 namespace vcl {
 
-// One block of bytes: a file's text and what it becomes.
+// One block of bytes: a file's text and what it becomes. Its pages are
+// left untouched until written (new char[n] does not clear them).
 class FileText::Block {
 public:
-    explicit Block(size_t capacity) : bytes(fileio::allocateBlock(capacity)), room(capacity) {}
-    ~Block() { fileio::releaseBlock(bytes, room); }
-    Block(const Block &) = delete;
-    Block &operator=(const Block &) = delete;
+    explicit Block(size_t capacity) : bytes(new char[capacity]), room(capacity) {}
 
-    char *data() const { return bytes; }
+    char *data() const { return bytes.get(); }
     size_t size() const { return room; }
 
 private:
-    char *bytes;
+    std::unique_ptr<char[]> bytes;
     size_t room;
 };
 

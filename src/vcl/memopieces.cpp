@@ -121,11 +121,13 @@ void TMemo::replaceText(const char *data, size_t size)
     const std::vector<size_t> points = quorvel::SoftBreaks::plan({data, size}, lastGraphemeBoundary);
     std::vector<long> at;
     at.reserve(points.size());
-    // The pieces with their breaks go in a few megabytes at a time: each
-    // insertion costs Scintilla some bookkeeping of its own.
-    constexpr size_t batch = size_t(4) << 20;
+    // Short pieces with their breaks are gathered and go in a few megabytes
+    // at a time, as each insertion costs Scintilla some bookkeeping of its
+    // own; the text between breaks far apart goes in as it is, uncopied.
+    constexpr size_t batch = size_t(4) << 20, asIs = size_t(64) << 10;
     std::string pieces;
-    pieces.reserve(std::min(2 * batch, size + points.size()) + 1);
+    if (!points.empty())
+        pieces.reserve(std::min(2 * batch, size + points.size()) + 1);
     makeSureOfRoom(data, size, points.size());
     // One insertion, heard by no one and kept in no undo history: undo must
     // not bring the old text back, and the change is announced once below.
@@ -139,12 +141,14 @@ void TMemo::replaceText(const char *data, size_t size)
     // Room for the text and some typing: a full buffer would be copied whole
     // at the next keystroke, or even when the text is next read.
     send(Sci::SCI_ALLOCATE, static_cast<unsigned long>(size + points.size() + typingRoom));
-    const auto append = [this](const char *p, size_t n) { editor->SendScintilla(Sci::SCI_APPENDTEXT, uintptr_t(n), p); };
+    const auto append = [this](const char *p, size_t n) {
+        if (n > 0)
+            editor->SendScintilla(Sci::SCI_APPENDTEXT, uintptr_t(n), p);
+    };
     size_t from = 0;
     for (size_t k = 0; k <= points.size(); ++k) {
         const size_t to = k < points.size() ? points[k] : size;
-        if (to - from > batch) {
-            // Ordinary lines between long ones go in as they are.
+        if (to - from >= asIs) {
             append(pieces.data(), pieces.size());
             pieces.clear();
             append(data + from, to - from);

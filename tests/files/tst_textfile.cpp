@@ -9,9 +9,11 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -232,6 +234,8 @@ private slots:
     void saveOntoAFullDisk();
     void namesGoBetweenQtAndTheFileSystemUnchanged_data();
     void namesGoBetweenQtAndTheFileSystemUnchanged();
+    void bigBlocksAskForHugePages_data();
+    void bigBlocksAskForHugePages();
 
 private:
     // The name bytes of something inside the temporary folder.
@@ -841,6 +845,55 @@ void TextFile::namesGoBetweenQtAndTheFileSystemUnchanged()
     QFETCH(QByteArray, onDisk);
     QCOMPARE(bytes(vcl::fileNameFromQt(shown)), onDisk);
     QCOMPARE(vcl::fileNameToQt(str(onDisk)), shown);
+}
+
+// The editor's buffers are vectors, the file's block and decoded texts
+// arrays and strings: every way a big block is made is advised, read back
+// from the flags the system keeps for the memory it lies in.
+void TextFile::bigBlocksAskForHugePages_data()
+{
+    QTest::addColumn<std::function<std::shared_ptr<const char>(size_t)>>("make");
+    QTest::newRow("array") << std::function([](size_t n) {
+        return std::shared_ptr<const char>(new char[n], std::default_delete<char[]>());
+    });
+    QTest::newRow("vector") << std::function([](size_t n) {
+        auto v = std::make_shared<std::vector<char>>(n);
+        return std::shared_ptr<const char>(v, v->data());
+    });
+    QTest::newRow("string") << std::function([](size_t n) {
+        auto s = std::make_shared<std::string>();
+        s->reserve(n);
+        return std::shared_ptr<const char>(s, s->data());
+    });
+}
+
+void TextFile::bigBlocksAskForHugePages()
+{
+    if (!QFileInfo::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
+        QSKIP("the system has no huge pages to ask for");
+    QFETCH(std::function<std::shared_ptr<const char>(size_t)>, make);
+    // The flags of the mapping that holds p ("hg": asked for huge pages).
+    const auto flagsAt = [](const void *p) {
+        QFile maps("/proc/self/smaps");
+        if (!maps.open(QIODevice::ReadOnly))
+            return QByteArray("unreadable");
+        const auto at = quintptr(p);
+        bool inside = false;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            const qsizetype dash = line.indexOf('-'), space = line.indexOf(' ');
+            bool isRange = false;
+            const quintptr from = dash > 0 && space > dash ? line.left(dash).toULongLong(&isRange, 16) : 0;
+            if (isRange) {
+                const quintptr to = line.mid(dash + 1, space - dash - 1).toULongLong(nullptr, 16);
+                inside = from <= at && at < to;
+            } else if (inside && line.startsWith("VmFlags:")) {
+                return line.mid(8).simplified();
+            }
+        }
+        return QByteArray("not mapped");
+    };
+    const std::shared_ptr<const char> big = make(size_t(8) << 20);
+    QVERIFY2(flagsAt(big.get() + (4 << 20)).split(' ').contains("hg"), flagsAt(big.get() + (4 << 20)).constData());
 }
 
 QTEST_GUILESS_MAIN(TextFile)

@@ -9,9 +9,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include "files/posix/descriptor.h"
 
@@ -48,36 +45,6 @@ std::string resolvedPath(const std::string &name)
     std::free(resolved);
     return path;
 }
-
-#if defined(__linux__)
-namespace {
-constexpr size_t hugePage = size_t(2) << 20;
-}
-
-char *allocateBlock(size_t size)
-{
-    if (size >= hugePage) {
-        void *p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
-        ::madvise(p, size, MADV_HUGEPAGE);
-        return static_cast<char *>(p);
-    }
-    // new char[n] leaves the pages untouched until written, too.
-    return new char[size];
-}
-
-void releaseBlock(char *bytes, size_t size)
-{
-    if (size >= hugePage)
-        ::munmap(bytes, size);
-    else
-        delete[] bytes;
-}
-#else
-char *allocateBlock(size_t size) { return new char[size]; }
-void releaseBlock(char *bytes, size_t) { delete[] bytes; }
-#endif
 
 } // namespace vcl::fileio
 

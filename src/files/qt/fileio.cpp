@@ -38,9 +38,6 @@ bool currentStamp(const std::string &name, FileStamp &stamp)
     return true;
 }
 
-char *allocateBlock(size_t size) { return new char[size]; }
-void releaseBlock(char *bytes, size_t) { delete[] bytes; }
-
 } // namespace vcl::fileio
 
 namespace vcl {
