@@ -57,20 +57,29 @@ size_t lastMarkBefore(const char *p, size_t s)
 // breaks up by the lone breaks still before it, with one memmove, and writes
 // its lone break as CR LF; it stops at the first lone break, before which
 // nothing moves. Returns the text's new size.
-size_t normaliseLineBreaks(char *p, size_t n)
+size_t normaliseLineBreaks(char *p, size_t n, NormalisedBreaks *found)
 {
-    if (n == 0 || p[0] == '\0')
+    NormalisedBreaks ignored;
+    NormalisedBreaks &result = found ? *found : ignored;
+    result = NormalisedBreaks();
+    if (n == 0 || p[0] == '\0') {
+        if (n > 0)
+            result.zeroAt = 0;
         return 0;
+    }
     // Position 0 has no byte before it: it is tested alone, the blocks
-    // start at 1.
-    size_t q = 1, lone = p[0] == '\n';
+    // start at 1. The breaks are told from the CR and LF bytes and the
+    // marks: a CR LF is two bytes and no mark, a lone break one and one,
+    // so each break counts twice.
+    size_t q = 1, lone = p[0] == '\n', breakBytes = p[0] == '\n' || p[0] == '\r';
 #ifdef QUORVEL_SSE2
     const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n'), zeros = _mm_setzero_si128();
     bool zeroAhead = false;
     while (!zeroAhead && q + 16 <= n) {
-        // Marks are summed per byte lane, which holds up to 255 before it
-        // wraps; the lanes are added up after at most 255 blocks.
-        __m128i counts = zeros;
+        // Marks and break bytes are summed per byte lane, which holds up to
+        // 255 before it wraps; the lanes are added up after at most 255
+        // blocks.
+        __m128i marks = zeros, bytes = zeros;
         for (int block = 0; block < 255 && q + 16 <= n; ++block, q += 16) {
             const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + q));
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(here, zeros)) != 0) {
@@ -78,16 +87,24 @@ size_t normaliseLineBreaks(char *p, size_t n)
                 break;
             }
             const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + q - 1));
-            counts = _mm_sub_epi8(counts, _mm_xor_si128(_mm_cmpeq_epi8(here, lfs), _mm_cmpeq_epi8(before, crs)));
+            const __m128i lf = _mm_cmpeq_epi8(here, lfs);
+            marks = _mm_sub_epi8(marks, _mm_xor_si128(lf, _mm_cmpeq_epi8(before, crs)));
+            bytes = _mm_sub_epi8(bytes, _mm_or_si128(lf, _mm_cmpeq_epi8(here, crs)));
         }
-        const __m128i sums = _mm_sad_epu8(counts, zeros);
-        lone += size_t(_mm_cvtsi128_si32(sums)) + size_t(_mm_extract_epi16(sums, 4));
+        const __m128i markSums = _mm_sad_epu8(marks, zeros), byteSums = _mm_sad_epu8(bytes, zeros);
+        lone += size_t(_mm_cvtsi128_si32(markSums)) + size_t(_mm_extract_epi16(markSums, 4));
+        breakBytes += size_t(_mm_cvtsi128_si32(byteSums)) + size_t(_mm_extract_epi16(byteSums, 4));
     }
 #endif
-    for (; q < n && p[q] != '\0'; ++q)
+    for (; q < n && p[q] != '\0'; ++q) {
         lone += marked(p, q);
+        breakBytes += p[q] == '\n' || p[q] == '\r';
+    }
     const size_t end = q;
     lone += p[end - 1] == '\r';   // a CR at the end marks the end itself
+    if (end < n)
+        result.zeroAt = end;
+    result.lineBreaks = (breakBytes + lone) / 2;
     if (lone == 0)
         return end;
 

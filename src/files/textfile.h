@@ -61,6 +61,8 @@ public:
     // Where in the file the zero byte (or character) that ended the text
     // stands; npos when none did.
     size_t zeroAt() const { return zero; }
+    // The line breaks in the text.
+    size_t lineBreaks() const { return breaks; }
     // The file it was read from, as it was then.
     const ListFile &file() const { return source; }
 
@@ -77,6 +79,7 @@ private:
     std::string wideText;
     std::optional<quorvel::TextEncoding> wideEncoding;
     size_t zero = std::string_view::npos;
+    size_t breaks = 0;
     ListFile source;
 };
 

@@ -1,8 +1,6 @@
 // Reading a whole text file (files/textfile.h): what every back end shares.
 #include "files/textread.h"
 
-#include <cstring>
-
 #include "core/linebreaks.h"
 #include "core/unicode.h"
 
@@ -33,7 +31,9 @@ void FileText::finish(size_t capacity, std::optional<quorvel::TextEncoding> as)
                 wideText = std::move(text.utf8);
                 const size_t n = wideText.size();
                 wideText.resize(roomToGrow(n));
-                length = quorvel::normaliseLineBreaks(wideText.data(), n);
+                quorvel::NormalisedBreaks found;
+                length = quorvel::normaliseLineBreaks(wideText.data(), n, &found);
+                breaks = found.lineBreaks;
                 wideText.resize(length);
                 zero = text.zeroAt;
                 wideEncoding = wide;
@@ -44,9 +44,10 @@ void FileText::finish(size_t capacity, std::optional<quorvel::TextEncoding> as)
             }
         }
     }
-    if (const void *z = std::memchr(bytes.data(), 0, bytes.size()))
-        zero = size_t(static_cast<const char *>(z) - bytes.data());
-    length = quorvel::normaliseLineBreaks(block->data(), length);
+    quorvel::NormalisedBreaks found;
+    length = quorvel::normaliseLineBreaks(block->data(), length, &found);
+    zero = found.zeroAt;
+    breaks = found.lineBreaks;
     if (length > capacity)
         throw EOutOfResources();
 }

@@ -142,11 +142,13 @@ ListFile TMemoLines::load(const std::string &fileName, std::optional<quorvel::Te
     if (text.size() > memo->capacity)
         throw EOutOfResources();
     cutAt = read.zeroAt();
+    // Decoding keeps every line break.
+    const size_t lineBreaks = read.lineBreaks();
     // A converted text needs the file's bytes no more: they go before the
     // editor takes room for the text, so a large file is not held twice.
     if (!wide && decoded.encoding.codePage != quorvel::utf8)
         read = FileText();
-    memo->replaceText(text.data(), text.size());
+    memo->replaceText(text.data(), text.size(), lineBreaks);
     encoding = wide ? *wide : decoded.encoding;
     cutFile = cutAt != std::string::npos ? fileio::fullPath(fileName) : std::string();
     if (cutAt != std::string::npos && zeroByteNotices.tell)

@@ -219,7 +219,9 @@ private:
     // part-way.
     void makeRoomFor(std::string_view text) const;
 
-    void replaceText(const char *data, size_t size);
+    // The box's whole text; lineBreaks, where the caller knows them, spare
+    // counting them again.
+    void replaceText(const char *data, size_t size, size_t lineBreaks = size_t(-1));
     void applyStyle();
     void applyScrollBars();
 

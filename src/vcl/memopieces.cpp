@@ -22,9 +22,9 @@ constexpr size_t typingRoom = 64 * 1024;
 // Scintilla cannot take back an allocation that failed: its buffer is left
 // inconsistent. So the room a new text and its line index will take is made
 // sure of first, and given back for the editor to take.
-void makeSureOfRoom(const char *data, size_t size, size_t pieces)
+void makeSureOfRoom(const char *data, size_t size, size_t lineBreaks, size_t pieces)
 {
-    const size_t lines = quorvel::countLineFeeds(data, size) + pieces + 1;
+    const size_t lines = (lineBreaks != size_t(-1) ? lineBreaks : quorvel::countLineFeeds(data, size)) + pieces + 1;
     void *volatile probe = std::malloc(size + pieces + typingRoom + 2 * lines * sizeof(long));
     if (!probe)
         throw std::bad_alloc();
@@ -102,7 +102,7 @@ bool TMemo::fixLines()
     return fixed;
 }
 
-void TMemo::replaceText(const char *data, size_t size)
+void TMemo::replaceText(const char *data, size_t size, size_t lineBreaks)
 {
     if (size == GetTextLen()) {
         size_t done = 0;
@@ -128,7 +128,7 @@ void TMemo::replaceText(const char *data, size_t size)
     std::string pieces;
     if (!points.empty())
         pieces.reserve(std::min(2 * batch, size + points.size()) + 1);
-    makeSureOfRoom(data, size, points.size());
+    makeSureOfRoom(data, size, lineBreaks, points.size());
     // One insertion, heard by no one and kept in no undo history: undo must
     // not bring the old text back, and the change is announced once below.
     send(Sci::SCI_SETMODEVENTMASK, 0);

@@ -11,12 +11,12 @@ namespace {
 
 // The block has exactly the room the contract asks for, and its spare half
 // holds LFs, so code that reads past the text's end sees a line break.
-std::string normalised(const std::string &text)
+std::string normalised(const std::string &text, quorvel::NormalisedBreaks *found = nullptr)
 {
     const size_t n = text.size();
     std::vector<char> block(2 * n, '\n');
     std::copy(text.begin(), text.end(), block.begin());
-    return std::string(block.data(), quorvel::normaliseLineBreaks(block.data(), n));
+    return std::string(block.data(), quorvel::normaliseLineBreaks(block.data(), n, found));
 }
 
 // The rule written the slow, obvious way.
@@ -34,6 +34,18 @@ std::string reference(const std::string &in)
         }
     }
     return out;
+}
+
+// The text as the rule makes it, with the zero byte and the breaks that
+// normalising tells on its way.
+void checkAgainstTheRule(const std::string &text)
+{
+    quorvel::NormalisedBreaks found;
+    const std::string out = normalised(text, &found);
+    const std::string expected = reference(text);
+    QCOMPARE(QByteArray::fromStdString(out), QByteArray::fromStdString(expected));
+    QCOMPARE(found.zeroAt, text.find('\0'));
+    QCOMPARE(found.lineBreaks, size_t(std::count(expected.begin(), expected.end(), '\n')));
 }
 
 } // namespace
@@ -67,6 +79,7 @@ private slots:
         QFETCH(QByteArray, in);
         QFETCH(QByteArray, out);
         QCOMPARE(QByteArray::fromStdString(normalised(in.toStdString())), out);
+        checkAgainstTheRule(in.toStdString());
     }
 
     // The text is tested 16 bytes at a time, forwards from the second byte
@@ -80,8 +93,9 @@ private slots:
             for (const std::string front : {"", "\n", "\r"})
                 for (size_t length = 0; length <= 40; ++length)
                     for (size_t at = 0; at <= length; ++at) {
-                        const std::string text = front + std::string(at, 'q') + piece + std::string(length - at, 'q');
-                        QCOMPARE(QByteArray::fromStdString(normalised(text)), QByteArray::fromStdString(reference(text)));
+                        checkAgainstTheRule(front + std::string(at, 'q') + piece + std::string(length - at, 'q'));
+                        if (QTest::currentTestFailed())
+                            return;
                     }
     }
 
@@ -108,7 +122,9 @@ private slots:
                 for (char &c : text)
                     c = alphabet[random() % (round % 8 == 3 ? 7 : 6)];
             }
-            QCOMPARE(QByteArray::fromStdString(normalised(text)), QByteArray::fromStdString(reference(text)));
+            checkAgainstTheRule(text);
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 
