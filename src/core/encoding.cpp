@@ -262,11 +262,37 @@ std::string CodePage::decode(std::string_view bytes) const
     const char *p = bytes.data();
     const size_t n = bytes.size();
     const size_t size = decodedSize(bytes);
-    // Each character goes in as four bytes and the next one over its spare
-    // ones: three bytes of slack at the end.
-    std::string text(size + 3, '\0');
+    // Each character goes in as four bytes, and ASCII as 16, the next one
+    // over the spare ones: 15 bytes of slack at the end.
+    std::string text(size + 15, '\0');
     char *out = text.data();
-    for (size_t i = 0; i < n;) {
+    size_t i = 0;
+#if QUORVEL_X86
+    // 16 bytes at a time, with no branch for each change between ASCII and
+    // not, which in accented text comes every few bytes: the ASCII from each
+    // byte past it to the next is stored 16 bytes at once, written over from
+    // the next byte's place. (Each load reads 16 bytes past where it starts:
+    // the last blocks are left to the byte loop.)
+    while (i + 32 <= n) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        unsigned high = unsigned(_mm_movemask_epi8(block));
+        size_t from = 0;
+        while (high != 0) {
+            const auto k = size_t(__builtin_ctz(high));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + from)));
+            out += k - from;
+            const Utf8Char &c = toUtf8[static_cast<unsigned char>(p[i + k])];
+            std::memcpy(out, &c, sizeof c);
+            out += c.length;
+            from = k + 1;
+            high &= high - 1;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + from)));
+        out += 16 - from;
+        i += 16;
+    }
+#endif
+    while (i < n) {
         copyAsciiRun(p, n, i, out);
         for (; i < n && static_cast<unsigned char>(p[i]) >= 0x80; ++i) {
             const Utf8Char &c = toUtf8[static_cast<unsigned char>(p[i])];

@@ -130,7 +130,8 @@ private slots:
     }
 
     // Decoded whole, the text is what its bytes give one by one, for ASCII
-    // runs of every length between other bytes, in every code page, and its
+    // runs of every length between other bytes (alone, or now and then up to
+    // twenty in a row, past a whole block of 16), in every code page, and its
     // size is told before it is made.
     void decodedWholeAsByteByByte()
     {
@@ -141,7 +142,8 @@ private slots:
                 std::string file;
                 while (file.size() < size_t(round) * 20) {
                     file.append(random() % 40, char('a' + random() % 26));
-                    file += char(0x80 + random() % 128);
+                    for (int k = 1 + int(random() % 16 == 0) * int(random() % 20); k > 0; --k)
+                        file += char(0x80 + random() % 128);
                 }
                 // Byte by byte, below any width the whole text is taken in.
                 std::string expected;
