@@ -121,13 +121,15 @@ void TMemo::replaceText(const char *data, size_t size, size_t lineBreaks)
     const std::vector<size_t> points = quorvel::SoftBreaks::plan({data, size}, lastGraphemeBoundary);
     std::vector<long> at;
     at.reserve(points.size());
-    // Short pieces with their breaks are gathered and go in a few megabytes
+    // Short pieces with their breaks are gathered and go in a megabyte or two
     // at a time, as each insertion costs Scintilla some bookkeeping of its
-    // own; the text between breaks far apart goes in as it is, uncopied.
-    constexpr size_t batch = size_t(4) << 20, asIs = size_t(64) << 10;
+    // own; the text between breaks far apart goes in as it is, uncopied. (A
+    // batch below the size that takes 2 MiB pages adds no partly used page
+    // to the load's peak.)
+    constexpr size_t batch = size_t(2) << 20, asIs = size_t(64) << 10;
     std::string pieces;
     if (!points.empty())
-        pieces.reserve(std::min(2 * batch, size + points.size()) + 1);
+        pieces.reserve(std::min(batch + asIs, size + points.size()) + 1);
     makeSureOfRoom(data, size, lineBreaks, points.size());
     // One insertion, heard by no one and kept in no undo history: undo must
     // not bring the old text back, and the change is announced once below.
