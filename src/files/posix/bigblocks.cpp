@@ -2,8 +2,9 @@
 // megabytes is advised to take 2 MiB pages. A list's text lives in such
 // blocks (the file's bytes, and the editor's buffer and line index), and
 // fresh memory comes in 4 KiB pages each faulted in and zeroed on its own:
-// 31,000 faults for a 120 MB list against 60 (45 against 6 ms measured
-// here). The blocks are still the C library's: delete frees them as ever.
+// the editor's room for a 126 MB list took 31,000 faults, and 875 with the
+// advice (120 MB of fresh memory: 45 against 6 ms, measured here). The
+// blocks are still the C library's: delete frees them as ever.
 #include <cstdint>
 #include <cstdlib>
 #include <new>
