@@ -893,7 +893,8 @@ void TextFile::bigBlocksAskForHugePages()
         return QByteArray("not mapped");
     };
     const std::shared_ptr<const char> big = make(size_t(8) << 20);
-    QVERIFY2(flagsAt(big.get() + (4 << 20)).split(' ').contains("hg"), flagsAt(big.get() + (4 << 20)).constData());
+    const QByteArray flags = flagsAt(big.get() + (4 << 20));
+    QVERIFY2(flags.split(' ').contains("hg"), flags.constData());
 }
 
 QTEST_GUILESS_MAIN(TextFile)
