@@ -1,6 +1,8 @@
 #include "vcl/dialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -49,6 +51,16 @@ protected:
         }
         QFileDialog::accept();
     }
+
+    void done(int result) override
+    {
+        // The list of names completing the one typed would stay on the
+        // screen after a dialog that is kept for the next opening.
+        for (QCompleter *completer : findChildren<QCompleter *>())
+            if (QAbstractItemView *list = completer->popup(); list->isVisible())
+                list->hide();
+        QFileDialog::done(result);
+    }
 };
 
 // The offscreen and minimal platforms have no file dialog of their own, and
@@ -85,6 +97,8 @@ QString startFolder(const QString &folder)
 } // namespace
 
 TOpenDialog::TOpenDialog(QWidget *owner) : QObject(owner), owner(owner) {}
+
+TOpenDialog::~TOpenDialog() { delete kept; }
 
 void TOpenDialog::SetFilter(const std::string &filter)
 {
@@ -144,7 +158,14 @@ void TOpenDialog::prepare(QFileDialog &dialog) const
 
 bool TOpenDialog::Execute()
 {
-    FileDialog dialog(owner ? owner : boxOwner());
+    QWidget *const parent = owner ? owner : boxOwner();
+    // Without a name to propose, a kept dialog would still show the name
+    // typed last: such an opening starts afresh.
+    if (!kept || kept->parentWidget() != parent || fileName.empty()) {
+        delete kept;
+        kept = new FileDialog(parent);
+    }
+    QFileDialog &dialog = *kept;
     prepare(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -4,6 +4,7 @@
 
 #include <QFlags>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <string>
 
@@ -18,6 +19,7 @@ class TOpenDialog : public QObject {
     Q_OBJECT
 public:
     explicit TOpenDialog(QWidget *owner);
+    ~TOpenDialog() override;
 
     // Modal; true when a file was confirmed. Neither the file nor its folder
     // has to exist: whoever opens or creates it reports what is wrong.
@@ -50,6 +52,10 @@ private:
     void prepare(QFileDialog &dialog) const;
 
     QWidget *owner;
+    // The dialog of the last opening, shown again at the next: closing one
+    // ends its watch of the folder shown, which the system takes 15-20 ms
+    // to do, just as the chosen file is read.
+    QPointer<QFileDialog> kept;
     std::string fileName;
     std::string title;
     std::string defaultExt;

@@ -1,6 +1,9 @@
 #include <QtTest>
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -419,6 +422,39 @@ private slots:
         QVERIFY2(a.ok(), a.why());
         QVERIFY(!confirmed);
         QCOMPARE(dialog->FileName(), before);
+    }
+
+    void completionsGoWithTheDialog_data() { addKinds(); }
+
+    // The list of names completing a typed one leaves the screen with the
+    // dialog, at every opening (the dialog itself is kept for the next).
+    void completionsGoWithTheDialog()
+    {
+        QFETCH(bool, saving);
+        auto dialog = makeDialog(saving);
+        dialog->SetFileName(fromQt(QDir::toNativeSeparators(in(QStringLiteral("README")))));
+        for (int opening = 1; opening <= 2; ++opening) {
+            QPointer<QAbstractItemView> completions;
+            modal::Answer a{modal::inspect([&](QWidget *w) -> QString {
+                                QFileDialog *d = nullptr;
+                                if (QString e = modal::needFileDialog(w, d); !e.isEmpty())
+                                    return e;
+                                QLineEdit *edit = modal::fileNameEdit(d);
+                                edit->setFocus();
+                                edit->clear();
+                                QTest::keyClicks(edit, QStringLiteral("no"));
+                                if (!modal::waitFor([&] { return edit->completer() && edit->completer()->popup()->isVisible(); }))
+                                    return QStringLiteral("no completions shown for \"no\"");
+                                completions = edit->completer()->popup();
+                                return {};
+                            }),
+                            modal::typePath(QStringLiteral("notes.txt"))};
+            const bool confirmed = dialog->Execute();
+            QVERIFY2(a.ok(), a.why());
+            QVERIFY(confirmed);
+            QVERIFY(completions);
+            QVERIFY2(!completions->isVisible(), qPrintable(QStringLiteral("opening %1").arg(opening)));
+        }
     }
 
     void proposedName_data()
