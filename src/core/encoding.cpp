@@ -7,9 +7,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
+#include <vector>
 
 #include "core/codepages.h"
 #include "core/converter.h"
+#include "core/pieces.h"
 #include "core/unicode.h"
 #include "core/utf8.h"
 
@@ -259,20 +262,39 @@ size_t CodePage::decodedSize(std::string_view bytes) const
 
 std::string CodePage::decode(std::string_view bytes) const
 {
+    // Each byte is a character of its own, so a large text is cut anywhere
+    // into pieces, decoded on several threads at once: first how long each
+    // piece's text is, then each into its place.
+    const size_t pieces = piecesFor(bytes.size(), size_t(1) << 20);
+    if (pieces == 1) {
+        std::string text(decodedSize(bytes), '\0');
+        decodeInto(bytes, text.data());
+        return text;
+    }
+    const auto piece = [&](size_t k) {
+        const size_t from = bytes.size() * k / pieces;
+        return bytes.substr(from, bytes.size() * (k + 1) / pieces - from);
+    };
+    std::vector<size_t> at(pieces + 1);
+    onEachPiece(pieces, [&](size_t k) { at[k + 1] = decodedSize(piece(k)); });
+    std::partial_sum(at.begin(), at.end(), at.begin());
+    std::string text(at.back(), '\0');
+    onEachPiece(pieces, [&](size_t k) { decodeInto(piece(k), text.data() + at[k]); });
+    return text;
+}
+
+void CodePage::decodeInto(std::string_view bytes, char *out) const
+{
     const char *p = bytes.data();
     const size_t n = bytes.size();
-    const size_t size = decodedSize(bytes);
-    // Each character goes in as four bytes, and ASCII as 16, the next one
-    // over the spare ones: 15 bytes of slack at the end.
-    std::string text(size + 15, '\0');
-    char *out = text.data();
     size_t i = 0;
 #if QUORVEL_X86
     // 16 bytes at a time, with no branch for each change between ASCII and
     // not, which in accented text comes every few bytes: the ASCII from each
     // byte past it to the next is stored 16 bytes at once, written over from
-    // the next byte's place. (Each load reads 16 bytes past where it starts:
-    // the last blocks are left to the byte loop.)
+    // the next byte's place, and each character as four bytes, the spare
+    // ones written over by the next. With 32 bytes or more left, that never
+    // writes past the text's end (each takes a byte at least).
     while (i + 32 <= n) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
         unsigned high = unsigned(_mm_movemask_epi8(block));
@@ -292,16 +314,15 @@ std::string CodePage::decode(std::string_view bytes) const
         i += 16;
     }
 #endif
+    // The rest exactly: another piece's text may follow at once.
     while (i < n) {
         copyAsciiRun(p, n, i, out);
         for (; i < n && static_cast<unsigned char>(p[i]) >= 0x80; ++i) {
             const Utf8Char &c = toUtf8[static_cast<unsigned char>(p[i])];
-            std::memcpy(out, &c, sizeof c);
+            std::memcpy(out, c.bytes, c.length);
             out += c.length;
         }
     }
-    text.resize(size);
-    return text;
 }
 
 std::optional<std::string> CodePage::encode(std::string_view text) const

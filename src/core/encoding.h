@@ -103,6 +103,9 @@ public:
     };
 
 private:
+    // Writes exactly decodedSize(bytes) bytes.
+    void decodeInto(std::string_view bytes, char *out) const;
+
     int codePage;
     std::array<Utf8Char, 256> toUtf8{};
     // The bytes whose characters take three bytes of UTF-8, as a bit set

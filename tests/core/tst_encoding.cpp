@@ -156,6 +156,32 @@ private slots:
         }
     }
 
+    // A large text is decoded in pieces on several threads: whole, it is
+    // what its parts decoded one after another give, wherever the pieces
+    // meet (ASCII, and characters of two and three bytes, at every place).
+    void decodedInPiecesAsInParts()
+    {
+        std::mt19937 random(874);
+        const CodePage &page = CodePage::windows(1252);
+        for (const size_t size : {size_t(3) << 20, (size_t(8) << 20) + 7, (size_t(17) << 20) + 3}) {
+            std::string file(size, '\0');
+            for (char &c : file)
+                c = char(random() % 3 == 0 ? 'a' + random() % 26 : 0x80 + random() % 128);
+            constexpr size_t part = 64 << 10;
+            std::string expected;
+            for (size_t from = 0; from < size; from += part)
+                expected += page.decode(std::string_view(file).substr(from, part));
+            const std::string whole = page.decode(file);
+            const auto differ = std::mismatch(whole.begin(), whole.end(), expected.begin(), expected.end());
+            QVERIFY2(differ.first == whole.end() && differ.second == expected.end(),
+                     qPrintable(QStringLiteral("%1 bytes: the texts differ from byte %2 on (%3 and %4 long)")
+                                    .arg(size)
+                                    .arg(differ.first - whole.begin())
+                                    .arg(whole.size())
+                                    .arg(expected.size())));
+        }
+    }
+
     void encodeRefusesWhatTheCodePageLacks_data()
     {
         QTest::addColumn<int>("codePage");
