@@ -355,11 +355,17 @@ std::optional<std::string> CodePage::encode(std::string_view text) const
 
 DecodedText decodeText(std::string_view fileBytes, int eightBitCodePage)
 {
-    if (quorvel::isValidUtf8(fileBytes) || isMostlyUtf8(fileBytes))
+    if (readsAsUtf8(fileBytes))
         return *decodeTextAs(fileBytes, TextEncoding{utf8, true});
+    return decodeInCodePage(fileBytes, eightBitCodePage);
+}
+
+bool readsAsUtf8(std::string_view fileBytes) { return quorvel::isValidUtf8(fileBytes) || isMostlyUtf8(fileBytes); }
+
+DecodedText decodeInCodePage(std::string_view fileBytes, int eightBitCodePage)
+{
     if (std::optional<DecodedText> decoded = decodeTextAs(fileBytes, TextEncoding{eightBitCodePage, false}))
         return std::move(*decoded);
-    // Double-byte text it cannot give back: every byte a character of 1252.
     return *decodeTextAs(fileBytes, TextEncoding{1252, false});
 }
 

@@ -163,9 +163,15 @@ struct DecodedText {
 };
 
 // Reads a file's bytes (not UTF-16/32, which core/unicode.h reads): UTF-8
-// when they are (a byte-order mark stripped and noted), else in
-// eightBitCodePage. The result may view fileBytes, which must outlive it.
+// when they read as it (a byte-order mark stripped and noted), else as
+// decodeInCodePage does. The result may view fileBytes, which must outlive it.
 DecodedText decodeText(std::string_view fileBytes, int eightBitCodePage);
+// Whether a file's bytes read as UTF-8: they are, or mostly are
+// (isMostlyUtf8).
+bool readsAsUtf8(std::string_view fileBytes);
+// The bytes in eightBitCodePage; double-byte text that does not come back
+// from it, every byte a character of 1252.
+DecodedText decodeInCodePage(std::string_view fileBytes, int eightBitCodePage);
 // The bytes in that encoding (not UTF-16/32); none when they do not come
 // back byte for byte from it.
 std::optional<DecodedText> decodeTextAs(std::string_view fileBytes, TextEncoding encoding);

@@ -2,7 +2,9 @@
 
 #include <uchardet/uchardet.h>
 
+#include <future>
 #include <string>
+#include <system_error>
 
 namespace vcl {
 
@@ -59,14 +61,8 @@ quorvel::DecodedText decodeListText(std::string_view text, std::optional<quorvel
     if (as && !quorvel::isWide(as->codePage))
         if (std::optional<quorvel::DecodedText> decoded = quorvel::decodeTextAs(text, *as))
             return std::move(*decoded);
-    const int user = quorvel::userCodePage();
-    quorvel::DecodedText mine = quorvel::decodeText(text, user);
-    if (mine.encoding.codePage == quorvel::utf8)
-        return mine;
-    // The user's code page wins unless the detector's reading is clearly
-    // better: it reads as text where the user's does not, or the list has
-    // words enough beyond ASCII for the detector's letter statistics to
-    // tell, and its reading is no odder.
+    if (quorvel::readsAsUtf8(text))
+        return *quorvel::decodeTextAs(text, {quorvel::utf8, true});
     // A large list is judged by its first lines.
     const auto sample = [](std::string_view t) {
         if (t.size() <= sampleBytes)
@@ -74,10 +70,25 @@ quorvel::DecodedText decodeListText(std::string_view text, std::optional<quorvel
         const size_t end = t.rfind('\n', sampleBytes);
         return t.substr(0, end == std::string_view::npos ? sampleBytes : end + 1);
     };
+    // The detector reads them on a thread of its own while the whole list
+    // is decoded in the user's code page (as long as that takes, for a
+    // large one), in case it is asked below.
+    const auto detect = [begun = sample(text)] { return detectedCodePage(begun); };
+    std::future<std::optional<int>> detected;
+    try {
+        detected = std::async(std::launch::async, detect);
+    } catch (const std::system_error &) {
+        detected = std::async(std::launch::deferred, detect);
+    }
+    quorvel::DecodedText mine = quorvel::decodeInCodePage(text, quorvel::userCodePage());
+    // The user's code page wins unless the detector's reading is clearly
+    // better: it reads as text where the user's does not, or the list has
+    // words enough beyond ASCII for the detector's letter statistics to
+    // tell, and its reading is no odder.
     const quorvel::Oddness own = quorvel::oddness(sample(mine.text()));
     if (own.readsAsText() && own.words < evidenceWords)
         return mine;
-    const std::optional<int> found = detectedCodePage(sample(text));
+    const std::optional<int> found = detected.get();
     if (!found || *found == mine.encoding.codePage)
         return mine;
     const std::optional<quorvel::DecodedText> begun = quorvel::decodeTextAs(sample(text), {*found, false});
