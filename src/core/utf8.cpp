@@ -5,6 +5,11 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
+#include <vector>
+
+#include "core/pieces.h"
+
 namespace quorvel {
 
 namespace {
@@ -139,10 +144,28 @@ bool isValidUtf8(std::string_view s)
 {
 #if QUORVEL_UTF8_X86
     static const Utf8Check fastest = canCheckUtf8(Utf8Check::Avx2) ? Utf8Check::Avx2 : Utf8Check::Sse2;
-    return isValidUtf8(s, fastest);
 #else
-    return plainValid(s);
+    constexpr Utf8Check fastest = Utf8Check::Plain;
 #endif
+    // Text in a code page shows itself in its first lines: they are checked
+    // alone first.
+    const size_t begin = utf8BoundaryAfter(s, size_t(64) << 10);
+    if (!isValidUtf8(s.substr(0, begin), fastest))
+        return false;
+    // The rest in pieces on several threads, each cut where a character
+    // begins: a sequence cut short or standing alone is then wrong within
+    // its piece, so the text is valid when every piece is.
+    const std::string_view rest = s.substr(begin);
+    const size_t pieces = piecesFor(rest.size(), size_t(1) << 20);
+    if (pieces == 1)
+        return isValidUtf8(rest, fastest);
+    std::vector<size_t> at(pieces + 1, rest.size());
+    at[0] = 0;
+    for (size_t k = 1; k < pieces; ++k)
+        at[k] = utf8BoundaryAfter(rest, std::max(rest.size() * k / pieces, at[k - 1]));
+    std::vector<char> valid(pieces);
+    onEachPiece(pieces, [&](size_t k) { valid[k] = isValidUtf8(rest.substr(at[k], at[k + 1] - at[k]), fastest); });
+    return std::all_of(valid.begin(), valid.end(), [](char v) { return v != 0; });
 }
 
 } // namespace quorvel

@@ -143,6 +143,40 @@ private slots:
         QVERIFY(valid > 300 && valid < 2700);
     }
 
+    // A large text is checked in pieces on several threads, cut where
+    // characters begin: valid text of one to four bytes a character is taken
+    // wherever the cuts fall, and a fault (a byte never valid, an overlong
+    // form, a character cut short, a continuation standing alone) is found
+    // at and around every place a cut may fall.
+    void largeTextCheckedInPieces()
+    {
+        constexpr size_t head = size_t(64) << 10, size = (size_t(8) << 20) + head + 5;
+        std::vector<size_t> places{head};
+        for (size_t m = 2; m <= 8; ++m)
+            for (size_t k = 1; k < m; ++k)
+                for (const size_t from : {size_t(0), head})
+                    places.push_back(from + (size - from) * k / m);
+        for (const std::string_view ground : {"a", "\xD0\xB6", "\xE6\x97\xA5", "\xF0\x9F\x98\x80"}) {
+            std::string text;
+            while (text.size() < size)
+                text += ground;
+            QVERIFY(isValidUtf8(text));
+            QCOMPARE(isValidUtf8(std::string_view(text).substr(0, text.size() - 1)), ground.size() == 1);
+            std::vector<std::string_view> faults{"\xFF", "\xC0\x80"};
+            if (ground.size() == 1)
+                faults.insert(faults.end(), {"\xE6", "\x80"});
+            for (const size_t place : places)
+                for (size_t at = place - 3; at <= place + 3; ++at)
+                    for (const std::string_view fault : faults) {
+                        const std::string was = text.substr(at, fault.size());
+                        text.replace(at, fault.size(), fault);
+                        const bool taken = isValidUtf8(text);
+                        text.replace(at, fault.size(), was);
+                        QVERIFY2(!taken, qPrintable(QString("%1 at %2 in text of %3").arg(QByteArray(fault.data(), qsizetype(fault.size())).toHex()).arg(at).arg(QByteArray(ground.data(), qsizetype(ground.size())).toHex())));
+                    }
+        }
+    }
+
     void boundaries()
     {
         // "é日😀": bytes 0-1, 2-4, 5-8.
