@@ -3,11 +3,20 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <random>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
 
 #include "core/utf8.h"
 #include "support/bytes.h"
+#include "support/files.h"
+#include "support/forked.h"
 #include "support/localeenv.h"
 #include "core/encoding.h"
 #include "core/unicode.h"
@@ -180,6 +189,56 @@ private slots:
                                     .arg(whole.size())
                                     .arg(expected.size())));
         }
+    }
+
+    // Where the system starts no thread (an address space too small for
+    // another stack, and the stacks it keeps for reuse all taken), a text
+    // large enough to be cut is decoded all the same, its pieces one after
+    // another.
+    void decodedWithoutThreads()
+    {
+        std::mt19937 random(1250);
+        std::string file((size_t(2) << 20) + 11, '\0');
+        for (char &c : file)
+            c = char(random() % 2 == 0 ? 'a' + random() % 26 : 0x80 + random() % 128);
+        const CodePage &page = CodePage::windows(1252);
+        std::string expected;
+        for (size_t from = 0; from < file.size(); from += 4096)
+            expected += page.decode(std::string_view(file).substr(from, 4096));
+        const std::optional<std::string> said = inChild([&] {
+            const std::string status = readFile("/proc/self/status");
+            const size_t at = status.find("VmSize:");
+            const unsigned long kb = at == std::string::npos ? 0 : std::stoul(status.substr(at + 7));
+            // Room for the text, none for a thread's stack of 8 MiB.
+            rlimit limit {};
+            limit.rlim_cur = limit.rlim_max = rlim_t(kb * 1024 + expected.size() + (size_t(1) << 20));
+            if (!kb || ::setrlimit(RLIMIT_AS, &limit) != 0)
+                return std::string("no limit");
+            std::atomic<bool> done{false};
+            std::vector<std::thread> holders;
+            while (holders.size() < 1000) {
+                try {
+                    holders.emplace_back([&done] {
+                        while (!done)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    });
+                } catch (const std::system_error &) {
+                    break;
+                }
+            }
+            std::string what;
+            try {
+                what = page.decode(file) == expected ? "decoded" : "decoded wrong";
+            } catch (const std::exception &e) {
+                what = std::string("raised ") + e.what();
+            }
+            done = true;
+            for (std::thread &t : holders)
+                t.join();
+            return holders.size() < 1000 ? what : "threads without end";
+        });
+        QVERIFY(said);
+        QCOMPARE(QString::fromStdString(*said), QStringLiteral("decoded"));
     }
 
     void encodeRefusesWhatTheCodePageLacks_data()
