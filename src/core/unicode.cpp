@@ -173,7 +173,8 @@ WideText decodeWide(std::string_view fileBytes, TextEncoding encoding)
         }
         i += used;
     }
-    keep(i, n - i);   // an odd byte or three at the end
+    if (i < n)
+        keep(i, n - i);   // an odd byte or three at the end
     // What was kept must come back as it was, not as part of a character.
     if (kept)
         text.exact = encodeWide(text.utf8, TextEncoding{encoding.codePage, false}) ==
