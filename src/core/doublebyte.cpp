@@ -1,11 +1,15 @@
 // The double-byte code pages (core/encoding.h): tables built once from the
 // system's converter, so that reading a large list is a table look-up per
 // character.
+#include <algorithm>
 #include <cstring>
+#include <numeric>
+#include <vector>
 
 #include "core/codepages.h"
 #include "core/converter.h"
 #include "core/encoding.h"
+#include "core/pieces.h"
 #include "core/utf8.h"
 
 namespace quorvel {
@@ -62,26 +66,24 @@ DoubleByteCodePage::DoubleByteCodePage(int number)
             if (!canonical(c, pair))
                 continue;
             lead[size_t(byte)] = true;
+            trails[size_t(trail)] = true;
             pairs[size_t(byte << 8 | trail)] = asChar(c);
             fromBmp[codePointOf(c.data(), c.size())] = uint16_t(byte << 8 | trail);
         }
     }
 }
 
-DoubleByteCodePage::Decoded DoubleByteCodePage::decode(std::string_view bytes) const
+template <bool writing>
+size_t DoubleByteCodePage::walk(std::string_view bytes, char *out, const char *end, size_t &kept) const
 {
-    Decoded decoded;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const size_t n = bytes.size();
-    // A byte becomes at most three (a half-width katakana), a pair too.
-    // Each character goes in as four bytes: one byte of slack at the end.
-    std::string &text = decoded.text;
-    text.resize(n * 3 + 1);
-    char *out = text.data();
+    size_t size = 0;
     for (size_t i = 0; i < n;) {
         if (i + 8 <= n && isAsciiWord(bytes.data() + i)) {
-            std::memcpy(out, p + i, 8);
-            out += 8;
+            if constexpr (writing)
+                std::memcpy(out + size, p + i, 8);
+            size += 8;
             i += 8;
             continue;
         }
@@ -93,18 +95,52 @@ DoubleByteCodePage::Decoded DoubleByteCodePage::decode(std::string_view bytes) c
             used = 2;
         }
         if (c->length == 0) {
-            *out++ = char(b);   // kept: b is 0x80 or above
-            ++decoded.kept;
+            if constexpr (writing)
+                out[size] = char(b);   // kept: b is 0x80 or above
+            ++size;
+            ++kept;
         } else {
-            std::memcpy(out, c, sizeof *c);
-            out += c->length;
+            // Four bytes at once where the text has room for them.
+            if constexpr (writing)
+                std::memcpy(out + size, c, out + size + sizeof *c <= end ? sizeof *c : c->length);
+            size += c->length;
         }
         i += used;
     }
-    text.resize(size_t(out - text.data()));
+    return size;
+}
+
+DoubleByteCodePage::Decoded DoubleByteCodePage::decode(std::string_view bytes) const
+{
+    // A large text is cut into pieces before bytes that always begin a
+    // character (a line break, a space), decoded on several threads at once:
+    // first how long each piece's text is, then each into its place.
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const size_t n = bytes.size();
+    const size_t pieces = piecesFor(n, size_t(1) << 20);
+    std::vector<size_t> cut(pieces + 1, n);
+    cut[0] = 0;
+    for (size_t k = 1; k < pieces; ++k) {
+        size_t at = std::max(n * k / pieces, cut[k - 1]);
+        while (at < n && trails[p[at]])
+            ++at;
+        cut[k] = at;
+    }
+    const auto piece = [&](size_t k) { return bytes.substr(cut[k], cut[k + 1] - cut[k]); };
+    std::vector<size_t> at(pieces + 1), kept(pieces);
+    onEachPiece(pieces, [&](size_t k) { at[k + 1] = walk<false>(piece(k), nullptr, nullptr, kept[k]); });
+    std::partial_sum(at.begin(), at.end(), at.begin());
+    Decoded decoded;
+    decoded.text.resize(at.back());
+    char *const text = decoded.text.data();
+    onEachPiece(pieces, [&](size_t k) {
+        size_t ignored = 0;
+        walk<true>(piece(k), text + at[k], text + at[k + 1], ignored);
+    });
+    decoded.kept = std::accumulate(kept.begin(), kept.end(), size_t(0));
     // Kept bytes side by side could read back as a UTF-8 character.
     if (decoded.kept != 0) {
-        const std::optional<std::string> back = encode(text);
+        const std::optional<std::string> back = encode(decoded.text);
         decoded.exact = back && *back == bytes;
     }
     return decoded;

@@ -142,8 +142,17 @@ public:
     std::optional<std::string> encode(std::string_view text) const;
 
 private:
+    // Reads bytes as decode does: writing their text at out, exactly up to
+    // end, or (without out) only counting it. Returns the text's size, and
+    // adds the bytes kept to kept.
+    template <bool writing>
+    size_t walk(std::string_view bytes, char *out, const char *end, size_t &kept) const;
+
     int codePage;
     std::array<bool, 256> lead{};
+    // Bytes that are the second of some pair: a text can be cut before any
+    // other byte, which always begins a character.
+    std::array<bool, 256> trails{};
     std::array<CodePage::Utf8Char, 256> single{};
     // Each pair's character, by lead * 256 + trail; length 0 for none.
     std::unique_ptr<CodePage::Utf8Char[]> pairs;

@@ -191,6 +191,41 @@ private slots:
         }
     }
 
+    // A large double-byte text is decoded in pieces on several threads, cut
+    // before bytes that always begin a character: whole, it is what its lines
+    // decoded one by one give, with as many bytes kept, whatever stands
+    // where the pieces meet (pairs, lone lead bytes, bytes kept).
+    void doubleByteDecodedInPiecesAsByLines()
+    {
+        std::mt19937 random(932);
+        for (const int number : {932, 936, 949, 950}) {
+            const DoubleByteCodePage &page = DoubleByteCodePage::windows(number);
+            std::string file;
+            while (file.size() < (size_t(3) << 20)) {
+                const unsigned kind = random() % 8;
+                if (kind < 3)
+                    file += char('a' + random() % 26);
+                else if (kind < 6)
+                    file += {char(0x81 + random() % 0x7E), char(0x40 + random() % 0xBF)};
+                else if (kind == 6)
+                    file += char(0x80 + random() % 0x80);
+                else
+                    file += random() % 2 ? '\n' : ' ';
+            }
+            DoubleByteCodePage::Decoded expected;
+            for (size_t from = 0; from < file.size();) {
+                const size_t end = std::min(file.find('\n', from), file.size() - 1) + 1;
+                const DoubleByteCodePage::Decoded line = page.decode(std::string_view(file).substr(from, end - from));
+                expected.text += line.text;
+                expected.kept += line.kept;
+                from = end;
+            }
+            const DoubleByteCodePage::Decoded whole = page.decode(file);
+            QVERIFY2(whole.text == expected.text, qPrintable(QStringLiteral("code page %1").arg(number)));
+            QCOMPARE(whole.kept, expected.kept);
+        }
+    }
+
     // Where the system starts no thread (an address space too small for
     // another stack, and the stacks it keeps for reuse all taken), a text
     // large enough to be cut is decoded all the same, its pieces one after
