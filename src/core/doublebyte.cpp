@@ -1,7 +1,6 @@
 // The double-byte code pages (core/encoding.h): tables built once from the
 // system's converter, so that reading a large list is a table look-up per
 // character.
-#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -118,15 +117,8 @@ DoubleByteCodePage::Decoded DoubleByteCodePage::decode(std::string_view bytes) c
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const size_t n = bytes.size();
     const size_t pieces = piecesFor(n, size_t(1) << 20);
-    std::vector<size_t> cut(pieces + 1, n);
-    cut[0] = 0;
-    for (size_t k = 1; k < pieces; ++k) {
-        size_t at = std::max(n * k / pieces, cut[k - 1]);
-        while (at < n && trails[p[at]])
-            ++at;
-        cut[k] = at;
-    }
-    const auto piece = [&](size_t k) { return bytes.substr(cut[k], cut[k + 1] - cut[k]); };
+    const std::vector<size_t> cuts = cutsOf(n, pieces, [&](size_t at) { return !trails[p[at]]; });
+    const auto piece = [&](size_t k) { return bytes.substr(cuts[k], cuts[k + 1] - cuts[k]); };
     std::vector<size_t> at(pieces + 1), kept(pieces);
     onEachPiece(pieces, [&](size_t k) { at[k + 1] = walk<false>(piece(k), nullptr, nullptr, kept[k]); });
     std::partial_sum(at.begin(), at.end(), at.begin());

@@ -271,10 +271,8 @@ std::string CodePage::decode(std::string_view bytes) const
         decodeInto(bytes, text.data());
         return text;
     }
-    const auto piece = [&](size_t k) {
-        const size_t from = bytes.size() * k / pieces;
-        return bytes.substr(from, bytes.size() * (k + 1) / pieces - from);
-    };
+    const std::vector<size_t> cuts = cutsOf(bytes.size(), pieces, [](size_t) { return true; });
+    const auto piece = [&](size_t k) { return bytes.substr(cuts[k], cuts[k + 1] - cuts[k]); };
     std::vector<size_t> at(pieces + 1);
     onEachPiece(pieces, [&](size_t k) { at[k + 1] = decodedSize(piece(k)); });
     std::partial_sum(at.begin(), at.end(), at.begin());

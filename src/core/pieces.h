@@ -21,6 +21,23 @@ inline size_t piecesFor(size_t n, size_t minPiece)
     return std::clamp<size_t>(n / minPiece, 1, threads);
 }
 
+// Where n bytes are cut into that many pieces: about evenly, each cut moved
+// on to the first place from there on where startsAt(at) says a piece may
+// begin. cuts[0] is 0 and cuts[pieces] is n; a piece may be left empty.
+template <typename StartsAt>
+std::vector<size_t> cutsOf(size_t n, size_t pieces, const StartsAt &startsAt)
+{
+    std::vector<size_t> cuts(pieces + 1, n);
+    cuts[0] = 0;
+    for (size_t k = 1; k < pieces; ++k) {
+        size_t at = std::max(n * k / pieces, cuts[k - 1]);
+        while (at < n && !startsAt(at))
+            ++at;
+        cuts[k] = at;
+    }
+    return cuts;
+}
+
 // Runs work(k) for every k below pieces, each on a thread of its own but
 // the first, which runs on the caller's; returns when all are done. A
 // thread the system will not start leaves its piece to the caller. work

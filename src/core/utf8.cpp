@@ -159,10 +159,7 @@ bool isValidUtf8(std::string_view s)
     const size_t pieces = piecesFor(rest.size(), size_t(1) << 20);
     if (pieces == 1)
         return isValidUtf8(rest, fastest);
-    std::vector<size_t> at(pieces + 1, rest.size());
-    at[0] = 0;
-    for (size_t k = 1; k < pieces; ++k)
-        at[k] = utf8BoundaryAfter(rest, std::max(rest.size() * k / pieces, at[k - 1]));
+    const std::vector<size_t> at = cutsOf(rest.size(), pieces, [&](size_t i) { return !isUtf8Continuation(rest[i]); });
     std::vector<char> valid(pieces);
     onEachPiece(pieces, [&](size_t k) { valid[k] = isValidUtf8(rest.substr(at[k], at[k + 1] - at[k]), fastest); });
     return std::all_of(valid.begin(), valid.end(), [](char v) { return v != 0; });
