@@ -439,6 +439,9 @@ private slots:
                                 QFileDialog *d = nullptr;
                                 if (QString e = modal::needFileDialog(w, d); !e.isEmpty())
                                     return e;
+                                // Names typed before the folder is read complete to nothing.
+                                if (!modal::waitFor([&] { return modal::shownFiles(d).contains(QStringLiteral("notes.txt")); }))
+                                    return QStringLiteral("the folder's names never showed");
                                 QLineEdit *edit = modal::fileNameEdit(d);
                                 edit->setFocus();
                                 edit->clear();
